@@ -1,0 +1,82 @@
+#include "tests/support/modal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+void whenModal(std::function<void(QWidget *)> answer, int timeoutMs)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answer, timeoutMs] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        } else if (clock->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+void clickButton(QWidget *modal, const QString &text)
+{
+    for (QAbstractButton *b : modal->findChildren<QAbstractButton *>()) {
+        QString t = b->text();
+        t.remove('&');
+        if (t == text || b->text() == text) {
+            b->click();
+            return;
+        }
+    }
+    rejectModal(modal);
+}
+
+void acceptFileDialog(QWidget *modal, const QString &path)
+{
+    if (auto dlg = qobject_cast<QFileDialog *>(modal)) {
+        dlg->selectFile(path);
+        static_cast<QDialog *>(dlg)->accept(); // QFileDialog hides accept()
+        return;
+    }
+    rejectModal(modal);
+}
+
+void rejectModal(QWidget *modal)
+{
+    if (auto dlg = qobject_cast<QDialog *>(modal))
+        dlg->reject();
+    else
+        modal->close();
+}
+
+QString messageText(QWidget *modal)
+{
+    if (auto box = qobject_cast<QMessageBox *>(modal))
+        return box->text();
+    return QString();
+}
+
+QString tempFolder()
+{
+    static std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    dirs.push_back(std::make_unique<QTemporaryDir>());
+    return dirs.back()->path();
+}
+
+} // namespace testsupport
