@@ -1,0 +1,471 @@
+#include "platform/editor/editorcontrol.h"
+#include "platform/editor/searchdialogs.h"
+
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciprinter.h>
+#include <Qsci/qsciscintilla.h>
+#include <QPainter>
+
+namespace pelvane {
+
+namespace {
+using Sci = QsciScintillaBase;
+
+constexpr int kBreakpointMarker = 1;
+constexpr int kMarkMargin = 1;
+
+// Prints every page with the document's title above the text.
+class TitledPrinter : public QsciPrinter
+{
+public:
+    explicit TitledPrinter(const QString &title) : m_title(title) {}
+    void formatPage(QPainter &painter, bool drawing, QRect &area, int pageNumber) override
+    {
+        const QFontMetrics fm(painter.font());
+        const int height = fm.height() * 2;
+        if (drawing) {
+            painter.save();
+            painter.setPen(Qt::black);
+            painter.drawText(area.left(), area.top() + fm.ascent(), m_title);
+            painter.drawText(QRect(area.left(), area.top(), area.width(), fm.height()), Qt::AlignRight,
+                             QString::number(pageNumber));
+            painter.restore();
+        }
+        area.setTop(area.top() + height);
+    }
+
+private:
+    QString m_title;
+};
+
+QByteArray latin1(const QString &text) { return text.toLatin1(); }
+} // namespace
+
+EditorControl::EditorControl(QWidget *parent) : QObject(parent)
+{
+    m_view = new QsciScintilla(parent);
+    m_view->setObjectName("CMemo");
+    m_dup = new QsciScintilla(parent);
+    m_dup->setObjectName("CMemoDup");
+    m_dup->setDocument(m_view->document());
+    for (QsciScintilla *v : {m_view, m_dup}) {
+        v->setUtf8(false); // one byte one character: every byte of a file round-trips
+        v->setEolMode(QsciScintilla::EolWindows);
+        v->SendScintilla(Sci::SCI_SETEOLMODE, Sci::SC_EOL_CRLF);
+        v->markerDefine(QsciScintilla::Circle, kBreakpointMarker);
+        v->setMarginType(kMarkMargin, QsciScintilla::SymbolMargin);
+        v->setMarginMarkerMask(kMarkMargin, 1 << kBreakpointMarker);
+        v->setMarginWidth(kMarkMargin, 0);
+        v->setMarginWidth(0, 0);
+        v->setMarginLineNumbers(0, false);
+    }
+    connect(m_view, &QsciScintilla::textChanged, this, &EditorControl::onModified);
+}
+
+EditorControl::~EditorControl() = default;
+
+QsciScintilla *EditorControl::view() const { return m_view; }
+QsciScintilla *EditorControl::dupView() const { return m_dup; }
+
+void EditorControl::onModified()
+{
+    if (!m_loading)
+        m_modified = true;
+    emit changed();
+}
+
+long EditorControl::docLength() const { return m_view->SendScintilla(Sci::SCI_GETLENGTH); }
+
+bool EditorControl::endsWithLineEnd() const
+{
+    const long len = docLength();
+    if (len == 0)
+        return false;
+    const int last = int(m_view->SendScintilla(Sci::SCI_GETCHARAT, len - 1));
+    return last == '\n' || last == '\r';
+}
+
+// --- Lines ---
+
+int EditorControl::lineCount() const
+{
+    if (docLength() == 0)
+        return 0;
+    const int sciLines = int(m_view->SendScintilla(Sci::SCI_GETLINECOUNT));
+    return endsWithLineEnd() ? sciLines - 1 : sciLines;
+}
+
+QString EditorControl::line(int index) const
+{
+    if (index < 0 || index >= lineCount())
+        return QString();
+    const long from = m_view->SendScintilla(Sci::SCI_POSITIONFROMLINE, index);
+    const long to = m_view->SendScintilla(Sci::SCI_GETLINEENDPOSITION, index);
+    const char *base = reinterpret_cast<const char *>(
+        m_view->SendScintilla(Sci::SCI_GETRANGEPOINTER, from, to - from));
+    return QString::fromLatin1(base, to - from);
+}
+
+void EditorControl::setLine(int index, const QString &text)
+{
+    if (index < 0 || index >= lineCount())
+        return;
+    const long from = m_view->SendScintilla(Sci::SCI_POSITIONFROMLINE, index);
+    const long to = m_view->SendScintilla(Sci::SCI_GETLINEENDPOSITION, index);
+    const QByteArray bytes = latin1(text);
+    m_view->SendScintilla(Sci::SCI_SETTARGETRANGE, from, to);
+    m_view->SendScintilla(Sci::SCI_REPLACETARGET, bytes.size(), bytes.constData());
+}
+
+void EditorControl::insertLine(int index, const QString &text)
+{
+    const int count = lineCount();
+    if (index < 0 || index > count)
+        return;
+    const QByteArray eol = lineEndBytes(lineEnd());
+    QByteArray bytes = latin1(text);
+    long at;
+    if (index < count) {
+        at = m_view->SendScintilla(Sci::SCI_POSITIONFROMLINE, index);
+        bytes += eol;
+    } else {
+        at = docLength();
+        if (at > 0 && !endsWithLineEnd())
+            bytes.prepend(eol);
+        else
+            bytes += eol;
+    }
+    m_view->SendScintilla(Sci::SCI_INSERTTEXT, at, bytes.constData());
+}
+
+void EditorControl::addLine(const QString &text) { insertLine(lineCount(), text); }
+
+void EditorControl::deleteLine(int index)
+{
+    const int count = lineCount();
+    if (index < 0 || index >= count)
+        return;
+    long from = m_view->SendScintilla(Sci::SCI_POSITIONFROMLINE, index);
+    long to = m_view->SendScintilla(Sci::SCI_POSITIONFROMLINE, index + 1);
+    if (index == count - 1 && !endsWithLineEnd()) {
+        to = docLength();
+        if (index > 0) // the previous line's end goes with it, so no empty line stays behind
+            from = m_view->SendScintilla(Sci::SCI_GETLINEENDPOSITION, index - 1);
+    }
+    m_view->SendScintilla(Sci::SCI_DELETERANGE, from, to - from);
+}
+
+void EditorControl::clear() { m_view->SendScintilla(Sci::SCI_CLEARALL); }
+
+QStringList EditorControl::lines() const
+{
+    QStringList out;
+    const long len = docLength();
+    const char *p = reinterpret_cast<const char *>(m_view->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+    out.reserve(lineCount());
+    long start = 0;
+    for (long i = 0; i < len; ++i) {
+        const char c = p[i];
+        if (c == '\n' || c == '\r') {
+            out.append(QString::fromLatin1(p + start, i - start));
+            if (c == '\r' && i + 1 < len && p[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < len)
+        out.append(QString::fromLatin1(p + start, len - start));
+    return out;
+}
+
+void EditorControl::setLines(const QStringList &newLines)
+{
+    const bool finalEnd = endsWithLineEnd() || docLength() == 0;
+    const QByteArray eol = lineEndBytes(lineEnd());
+    QByteArray bytes;
+    qsizetype total = 0;
+    for (const QString &l : newLines)
+        total += l.size() + eol.size();
+    bytes.reserve(total);
+    for (qsizetype i = 0; i < newLines.size(); ++i) {
+        bytes += latin1(newLines[i]);
+        if (i + 1 < newLines.size() || finalEnd)
+            bytes += eol;
+    }
+    m_view->SendScintilla(Sci::SCI_BEGINUNDOACTION);
+    m_view->SendScintilla(Sci::SCI_SETTARGETRANGE, 0, docLength());
+    m_view->SendScintilla(Sci::SCI_REPLACETARGET, bytes.size(), bytes.constData());
+    m_view->SendScintilla(Sci::SCI_ENDUNDOACTION);
+}
+
+QString EditorControl::text() const { return QString::fromLatin1(bytes()); }
+
+void EditorControl::setText(const QString &text)
+{
+    const QByteArray b = latin1(text);
+    m_view->SendScintilla(Sci::SCI_BEGINUNDOACTION);
+    m_view->SendScintilla(Sci::SCI_CLEARALL);
+    m_view->SendScintilla(Sci::SCI_APPENDTEXT, b.size(), b.constData());
+    m_view->SendScintilla(Sci::SCI_ENDUNDOACTION);
+}
+
+// --- Files ---
+
+void EditorControl::loadFile(const QString &path)
+{
+    loadBytes(readFileBytes(path)); // throws before the text is touched
+}
+
+void EditorControl::loadBytes(const QByteArray &data)
+{
+    ++m_loading;
+    setLineEnd(detectLineEnd(data));
+    // A loaded file is not an edit: no undo history for it, and much less memory.
+    m_view->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
+    m_view->SendScintilla(Sci::SCI_CLEARALL);
+    m_view->SendScintilla(Sci::SCI_APPENDTEXT, data.size(), data.constData());
+    m_view->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1);
+    m_view->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    m_view->SendScintilla(Sci::SCI_GOTOPOS, 0);
+    --m_loading;
+}
+
+QByteArray EditorControl::bytes() const
+{
+    const long len = docLength();
+    const char *p = reinterpret_cast<const char *>(m_view->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+    return QByteArray(p, len);
+}
+
+void EditorControl::saveFile(const QString &path) const { writeFileAtomically(path, bytes()); }
+
+LineEnd EditorControl::lineEnd() const
+{
+    return m_view->eolMode() == QsciScintilla::EolUnix ? LineEnd::Lf : LineEnd::CrLf;
+}
+
+void EditorControl::setLineEnd(LineEnd end)
+{
+    const auto mode = end == LineEnd::Lf ? QsciScintilla::EolUnix : QsciScintilla::EolWindows;
+    m_view->setEolMode(mode);
+    m_dup->setEolMode(mode);
+}
+
+// --- Caret and scrolling ---
+
+int EditorControl::caretLine() const
+{
+    return int(m_view->SendScintilla(Sci::SCI_LINEFROMPOSITION, m_view->SendScintilla(Sci::SCI_GETCURRENTPOS)));
+}
+
+void EditorControl::setCaretLine(int l)
+{
+    m_view->SendScintilla(Sci::SCI_GOTOLINE, std::max(0, l));
+    m_view->SendScintilla(Sci::SCI_SCROLLCARET);
+}
+
+int EditorControl::caretColumn() const
+{
+    const long pos = m_view->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    return int(pos - m_view->SendScintilla(Sci::SCI_POSITIONFROMLINE, caretLine()));
+}
+
+void EditorControl::setCaretColumn(int column)
+{
+    const long start = m_view->SendScintilla(Sci::SCI_POSITIONFROMLINE, caretLine());
+    const long end = m_view->SendScintilla(Sci::SCI_GETLINEENDPOSITION, caretLine());
+    m_view->SendScintilla(Sci::SCI_GOTOPOS, std::min(start + std::max(0, column), end));
+}
+
+int EditorControl::topLine() const { return int(m_view->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)); }
+void EditorControl::setTopLine(int l) { m_view->SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, std::max(0, l)); }
+
+void EditorControl::setModified(bool modified) { m_modified = modified; }
+
+// --- Edit history ---
+
+void EditorControl::undo() { m_view->undo(); }
+void EditorControl::redo() { m_view->redo(); }
+bool EditorControl::canUndo() const { return m_view->isUndoAvailable(); }
+bool EditorControl::canRedo() const { return m_view->isRedoAvailable(); }
+void EditorControl::clearUndo() { m_view->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER); }
+void EditorControl::beginUndoStep() { m_view->SendScintilla(Sci::SCI_BEGINUNDOACTION); }
+void EditorControl::endUndoStep() { m_view->SendScintilla(Sci::SCI_ENDUNDOACTION); }
+
+// --- Clipboard ---
+
+void EditorControl::copy() { m_view->copy(); }
+void EditorControl::cut() { m_view->cut(); }
+void EditorControl::paste() { m_view->paste(); }
+void EditorControl::deleteSelection() { m_view->removeSelectedText(); }
+void EditorControl::selectAll() { m_view->selectAll(true); }
+bool EditorControl::hasSelection() const { return m_view->hasSelectedText(); }
+
+// --- Search ---
+
+bool EditorControl::find()
+{
+    m_haveSearched = true;
+    const SearchOptions &o = m_search;
+    if (o.findText.isEmpty())
+        return false;
+    if (o.selectionOnly && m_view->hasSelectedText())
+        return m_view->findFirstInSelection(o.findText, false, o.caseSensitive, o.wholeWords, o.forward);
+    int line = -1, index = -1;
+    if (!o.fromCaret)
+        line = o.forward ? 0 : lineCount(), index = o.forward ? 0 : 0;
+    return m_view->findFirst(o.findText, false, o.caseSensitive, o.wholeWords, false, o.forward, line, index);
+}
+
+int EditorControl::replace()
+{
+    const SearchOptions &o = m_search;
+    int count = 0;
+    beginUndoStep();
+    bool found = find();
+    while (found) {
+        m_view->replace(o.replaceText);
+        ++count;
+        if (!o.replaceAll)
+            break;
+        found = m_view->findNext();
+    }
+    endUndoStep();
+    return count;
+}
+
+bool EditorControl::findNext()
+{
+    if (!m_haveSearched)
+        return false;
+    const SearchOptions saved = m_search;
+    m_search.fromCaret = true;
+    const bool found = find();
+    m_search = saved;
+    return found;
+}
+
+void EditorControl::findDialog()
+{
+    if (runSearchDialog(m_view, m_search, SearchDialogKind::Find))
+        find();
+}
+
+void EditorControl::replaceDialog()
+{
+    if (runSearchDialog(m_view, m_search, SearchDialogKind::Replace))
+        replace();
+}
+
+void EditorControl::gotoLineDialog()
+{
+    int lineNumber = caretLine() + 1;
+    if (runGotoLineDialog(m_view, lineNumber, std::max(1, lineCount())))
+        setCaretLine(lineNumber - 1);
+}
+
+// --- Navigation ---
+
+void EditorControl::start() { m_view->SendScintilla(Sci::SCI_DOCUMENTSTART); }
+void EditorControl::end()
+{
+    m_view->SendScintilla(Sci::SCI_GOTOLINE, std::max(0, lineCount() - 1));
+    m_view->SendScintilla(Sci::SCI_SCROLLCARET);
+}
+void EditorControl::newLine() { m_view->SendScintilla(Sci::SCI_NEWLINE); }
+
+// --- Printing ---
+
+bool EditorControl::print(const QString &title, QPrinter &printer)
+{
+    TitledPrinter titled(title);
+    titled.setOutputFormat(printer.outputFormat());
+    titled.setOutputFileName(printer.outputFileName());
+    titled.setPrinterName(printer.printerName());
+    titled.setPageLayout(printer.pageLayout());
+    titled.setCopyCount(printer.copyCount());
+    titled.setFromTo(printer.fromPage(), printer.toPage());
+    titled.setMagnification(0);
+    titled.setWrapMode(QsciScintilla::WrapWord);
+    return titled.printRange(m_view) >= 0;
+}
+
+// --- Options ---
+
+void EditorControl::setGutter(bool shown)
+{
+    for (QsciScintilla *v : {m_view, m_dup})
+        v->setMarginWidth(kMarkMargin, shown ? 16 : 0);
+}
+
+void EditorControl::setLineNumbers(bool shown)
+{
+    for (QsciScintilla *v : {m_view, m_dup}) {
+        v->setMarginLineNumbers(0, shown);
+        v->setMarginWidth(0, shown ? QString("00000000") : QString());
+        if (!shown)
+            v->setMarginWidth(0, 0);
+    }
+}
+
+bool EditorControl::lineNumbers() const { return m_view->marginLineNumbers(0); }
+
+void EditorControl::setLexer(QsciLexer *lexer) { m_view->setLexer(lexer); }
+
+void EditorControl::setBackground(const QColor &c)
+{
+    for (QsciScintilla *v : {m_view, m_dup}) {
+        v->setPaper(c);
+        if (QsciLexer *lex = v->lexer())
+            lex->setDefaultPaper(c), lex->setPaper(c, -1);
+    }
+}
+
+void EditorControl::setSelectionColours(const QColor &text, const QColor &background)
+{
+    for (QsciScintilla *v : {m_view, m_dup}) {
+        v->setSelectionForegroundColor(text);
+        v->setSelectionBackgroundColor(background);
+    }
+}
+
+void EditorControl::setSearchMatchColour(const QColor &c)
+{
+    for (QsciScintilla *v : {m_view, m_dup})
+        v->setMatchedBraceBackgroundColor(c);
+}
+
+void EditorControl::setFont(const QFont &font)
+{
+    for (QsciScintilla *v : {m_view, m_dup}) {
+        v->setFont(font);
+        if (QsciLexer *lex = v->lexer())
+            lex->setFont(font, -1);
+        v->setMarginsFont(font);
+    }
+}
+
+QFont EditorControl::font() const
+{
+    if (QsciLexer *lex = m_view->lexer())
+        return lex->defaultFont();
+    return m_view->font();
+}
+
+void EditorControl::toggleMark(const QString &name)
+{
+    if (name != QLatin1String("Breakpoint"))
+        return;
+    const int l = caretLine();
+    if (hasMark(l, name))
+        m_view->markerDelete(l, kBreakpointMarker);
+    else
+        m_view->markerAdd(l, kBreakpointMarker);
+}
+
+bool EditorControl::hasMark(int l, const QString &name) const
+{
+    return name == QLatin1String("Breakpoint") && (m_view->markersAtLine(l) & (1 << kBreakpointMarker));
+}
+
+} // namespace pelvane

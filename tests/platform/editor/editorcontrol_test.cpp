@@ -1,0 +1,188 @@
+#include "platform/editor/editorcontrol.h"
+#include "tests/support/modal.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using pelvane::EditorControl;
+
+namespace {
+struct LinesCase
+{
+    const char *text;
+    QStringList lines;
+};
+} // namespace
+
+TEST(EditorControl, LineViewHasNoExtraLineAfterFinalLineEnd)
+{
+    const LinesCase cases[] = {
+        {"", {}},
+        {"G1", {"G1"}},
+        {"G1\r\n", {"G1"}},
+        {"G1\r\nG2\r\n", {"G1", "G2"}},
+        {"G1\nG2", {"G1", "G2"}},
+        {"\r\n", {""}},
+        {"G1\r\n\r\nG3\r\n", {"G1", "", "G3"}},
+    };
+    EditorControl ed;
+    for (const auto &c : cases) {
+        ed.loadBytes(c.text);
+        EXPECT_EQ(ed.lineCount(), c.lines.size()) << c.text;
+        EXPECT_EQ(ed.lines(), c.lines) << c.text;
+        for (int i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(ed.line(i), c.lines[i]);
+    }
+}
+
+TEST(EditorControl, LineEditsKeepTheFileLineEnds)
+{
+    EditorControl ed;
+    ed.loadBytes("A\nB\n");
+    ed.insertLine(1, "X");
+    ed.addLine("Z");
+    ed.setLine(0, "a");
+    EXPECT_EQ(ed.bytes(), QByteArray("a\nX\nB\nZ\n"));
+    ed.deleteLine(3);
+    ed.deleteLine(0);
+    EXPECT_EQ(ed.bytes(), QByteArray("X\nB\n"));
+
+    ed.loadBytes("A\r\nB"); // no final line end
+    ed.addLine("C");
+    EXPECT_EQ(ed.bytes(), QByteArray("A\r\nB\r\nC"));
+    ed.deleteLine(2);
+    EXPECT_EQ(ed.bytes(), QByteArray("A\r\nB"));
+    EXPECT_EQ(ed.lineCount(), 2);
+
+    ed.clear();
+    ed.addLine("N10"); // a new text gets CR LF
+    EXPECT_EQ(ed.bytes(), QByteArray("N10\r\n"));
+}
+
+TEST(EditorControl, EveryByteRoundTripsThroughTheFile)
+{
+    QByteArray data = "%\r\nO1000 (\xE9\xFC\xB0)\r\n";
+    for (int i = 1; i < 256; ++i)
+        if (i != '\r' && i != '\n')
+            data.append(char(i));
+    data += "\r\nM30\r\n";
+    const QString dir = testsupport::tempFolder();
+    {
+        QFile f(dir + "/in.T");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    EditorControl ed;
+    ed.loadFile(dir + "/in.T");
+    EXPECT_EQ(ed.line(1), QString::fromLatin1("O1000 (\xE9\xFC\xB0)"));
+    ed.saveFile(dir + "/out.T");
+    EXPECT_EQ(pelvane::readFileBytes(dir + "/out.T"), data);
+}
+
+TEST(EditorControl, UnreadableFileLeavesTheTextAsItWas)
+{
+    EditorControl ed;
+    ed.loadBytes("KEEP\r\n");
+    EXPECT_THROW(ed.loadFile(testsupport::tempFolder() + "/missing.T"), pelvane::FileError);
+    EXPECT_EQ(ed.bytes(), QByteArray("KEEP\r\n"));
+}
+
+TEST(EditorControl, ModifiedFlagIsOursAndLoadingIsNotAnEdit)
+{
+    EditorControl ed;
+    int changes = 0;
+    QObject::connect(&ed, &EditorControl::changed, [&] { ++changes; });
+    ed.loadBytes("G1\r\n");
+    EXPECT_FALSE(ed.modified());
+    ed.setLine(0, "G2");
+    EXPECT_TRUE(ed.modified());
+    EXPECT_GT(changes, 0);
+    ed.setModified(false);
+    EXPECT_FALSE(ed.modified());
+    ed.setModified(true);
+    EXPECT_TRUE(ed.modified());
+}
+
+TEST(EditorControl, OneUndoStepUndoesABracketedCommand)
+{
+    EditorControl ed;
+    ed.loadBytes("A\r\nB\r\nC\r\n");
+    EXPECT_FALSE(ed.canUndo());
+    ed.beginUndoStep();
+    for (int i = 0; i < ed.lineCount(); ++i)
+        ed.setLine(i, ed.line(i).toLower());
+    ed.endUndoStep();
+    ed.setLines({"x", "y"});
+    EXPECT_EQ(ed.bytes(), QByteArray("x\r\ny\r\n"));
+    ed.undo();
+    EXPECT_EQ(ed.bytes(), QByteArray("a\r\nb\r\nc\r\n"));
+    ed.undo();
+    EXPECT_EQ(ed.bytes(), QByteArray("A\r\nB\r\nC\r\n"));
+    ed.redo();
+    EXPECT_EQ(ed.bytes(), QByteArray("a\r\nb\r\nc\r\n"));
+}
+
+TEST(EditorControl, BothViewsShowOneText)
+{
+    EditorControl ed;
+    ed.loadBytes("G0 X1\r\n");
+    EXPECT_EQ(ed.dupView()->text(), QString("G0 X1\r\n"));
+    ed.dupView()->insertAt("N5 ", 0, 0);
+    EXPECT_EQ(ed.line(0), QString("N5 G0 X1"));
+    EXPECT_TRUE(ed.modified());
+}
+
+TEST(EditorControl, CaretLineAndBreakpointMark)
+{
+    EditorControl ed;
+    ed.loadBytes("A\r\nB\r\nC\r\n");
+    ed.setCaretLine(2);
+    EXPECT_EQ(ed.caretLine(), 2);
+    ed.toggleMark("Breakpoint");
+    EXPECT_TRUE(ed.hasMark(2, "Breakpoint"));
+    ed.toggleMark("Bookmark"); // no such mark: nothing happens
+    EXPECT_FALSE(ed.hasMark(1, "Breakpoint"));
+    ed.toggleMark("Breakpoint");
+    EXPECT_FALSE(ed.hasMark(2, "Breakpoint"));
+    ed.end();
+    EXPECT_EQ(ed.caretLine(), 2);
+    ed.start();
+    EXPECT_EQ(ed.caretLine(), 0);
+}
+
+TEST(EditorControl, SearchAndReplaceAll)
+{
+    EditorControl ed;
+    ed.loadBytes("G1 X1\r\ng1 X2\r\nG10 X3\r\n");
+    auto &o = ed.searchOptions();
+    o.findText = "G1";
+    o.wholeWords = true;
+    o.caseSensitive = false;
+    o.fromCaret = false;
+    o.replaceText = "G01";
+    o.replaceAll = true;
+    EXPECT_EQ(ed.replace(), 2);
+    EXPECT_EQ(ed.bytes(), QByteArray("G01 X1\r\nG01 X2\r\nG10 X3\r\n"));
+    ed.undo(); // one step
+    EXPECT_EQ(ed.bytes(), QByteArray("G1 X1\r\ng1 X2\r\nG10 X3\r\n"));
+}
+
+TEST(EditorControl, PrintsTitleAndProgramToPdf)
+{
+    EditorControl ed;
+    ed.loadBytes("O1234\r\nG1 X12.5 Y7\r\nM30\r\n");
+    const QString pdf = testsupport::tempFolder() + "/print.pdf";
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(ed.print("Pelvane Mill [part.T]", printer));
+    QProcess p;
+    p.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("Pelvane Mill [part.T]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("G1 X12.5 Y7")) << text.toStdString();
+}
