@@ -2,6 +2,11 @@
 
 #include "viewer3d/numberformat.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -50,8 +55,22 @@ bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '+
     throw ReaderError("'" + modified + "' is not a valid floating point value");
 }
 
-// Reads the number run of a word from p (just after its letter) and moves p to
-// its end. Returns false when the run is empty (a bare letter).
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\n' || c == '\r' || c == '\x1a'; }
+
+// The number run of a word as the block reads once blanks and tabs are dropped.
+std::string runText(const char *p, const char *end)
+{
+    std::string text;
+    for (; p < end && (isBlank(*p) || isNumberChar(*p)); ++p)
+        if (!isBlank(*p))
+            text += *p;
+    return text;
+}
+
+// Reads the number run of a word from p (just after its letter; blanks and tabs
+// inside it do not count) and moves p to its end. Returns false when the run is
+// empty (a bare letter).
 bool wordNumber(const char *&p, const char *end, double &value)
 {
     static constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -59,40 +78,63 @@ bool wordNumber(const char *&p, const char *end, double &value)
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char *const first = p;
     const char *q = p;
+    while (q < end && isBlank(*q))
+        ++q;
     bool negative = false;
-    if (q < end && (*q == '+' || *q == '-'))
+    bool any = false;
+    if (q < end && (*q == '+' || *q == '-')) {
         negative = *q++ == '-';
+        any = true;
+    }
     // What may follow the sign: digits, then at most one "." and digits.
-    const char *const body = q;
     std::uint64_t mantissa = 0;
     int digits = 0;
     int decimals = 0;
-    for (; q < end && unsigned(*q - '0') <= 9; ++q, ++digits)
-        mantissa = mantissa * 10 + std::uint64_t(*q - '0');
-    if (q < end && *q == '.')
-        for (++q; q < end && unsigned(*q - '0') <= 9; ++q, ++digits, ++decimals)
-            mantissa = mantissa * 10 + std::uint64_t(*q - '0');
+    for (; q < end; ++q) {
+        const unsigned d = unsigned(*q - '0');
+        if (d <= 9) {
+            mantissa = mantissa * 10 + d;
+            ++digits;
+        } else if (!isBlank(*q)) {
+            break;
+        }
+    }
+    if (q < end && *q == '.') {
+        any = true;
+        for (++q; q < end; ++q) {
+            const unsigned d = unsigned(*q - '0');
+            if (d <= 9) {
+                mantissa = mantissa * 10 + d;
+                ++digits;
+                ++decimals;
+            } else if (!isBlank(*q)) {
+                break;
+            }
+        }
+    }
     p = q;
     if (q < end && isNumberChar(*q)) { // more of the run: a second sign or point
-        while (p < end && isNumberChar(*p))
+        while (p < end && (isBlank(*p) || isNumberChar(*p)))
             ++p;
-        badNumber(std::string_view(first, size_t(p - first)));
+        badNumber(runText(first, p));
     }
-    if (p == first)
+    if (!any && digits == 0)
         return false;
 
     if (digits <= 19 && mantissa <= (std::uint64_t(1) << 53) && decimals <= 22) {
         // Both operands exact, so the one division rounds correctly.
         value = double(mantissa) / Pow10[decimals];
     } else {
-        std::string plain(body, q);
+        std::string plain = runText(first, q);
+        if (plain[0] == '+' || plain[0] == '-')
+            plain.erase(0, 1);
         if (plain.empty() || plain.front() == '.')
             plain.insert(plain.begin(), '0');
         if (plain.back() == '.')
             plain += '0';
         const auto res = std::from_chars(plain.data(), plain.data() + plain.size(), value);
         if (res.ec != std::errc())
-            badNumber(std::string_view(first, size_t(q - first)));
+            badNumber(runText(first, q));
     }
     if (negative && value != 0) // "-0" is no coordinate of its own
         value = -value;
@@ -110,29 +152,62 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string systemReason() { return std::strerror(errno); }
 
-std::vector<char> readWholeFile(const std::string &name)
+// The bytes of a program file: mapped (read-only) when it is a regular file,
+// else read whole.
+class ProgramText
 {
-    FilePtr f(std::fopen(name.c_str(), "rb"));
-    if (!f)
-        throw ReaderError("Cannot open file \"" + name + "\". " + systemReason());
-    std::vector<char> data;
-    long size = -1;
-    if (std::fseek(f.get(), 0, SEEK_END) == 0)
-        size = std::ftell(f.get());
-    std::rewind(f.get());
-    if (size >= 0) {
-        data.resize(size_t(size));
-        data.resize(std::fread(data.data(), 1, data.size(), f.get()));
+public:
+    explicit ProgramText(const std::string &name)
+    {
+        fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            throw ReaderError("Cannot open file \"" + name + "\". " + systemReason());
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+            size_ = size_t(st.st_size);
+            if (size_ == 0)
+                return;
+            void *map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+            if (map != MAP_FAILED) {
+                map_ = map;
+                data_ = static_cast<const char *>(map);
+                return;
+            }
+        }
+        char chunk[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw ReaderError("Cannot read file \"" + name + "\". " + systemReason());
+            }
+            if (got == 0)
+                break;
+            copy_.insert(copy_.end(), chunk, chunk + got);
+        }
+        data_ = copy_.data();
+        size_ = copy_.size();
     }
-    char chunk[1 << 16]; // whatever follows (a file that grew, or no size known)
-    while (!std::ferror(f.get()) && !std::feof(f.get())) {
-        const size_t got = std::fread(chunk, 1, sizeof chunk, f.get());
-        data.insert(data.end(), chunk, chunk + got);
+    ~ProgramText()
+    {
+        if (map_)
+            ::munmap(map_, size_);
+        ::close(fd_);
     }
-    if (std::ferror(f.get()))
-        throw ReaderError("Cannot read file \"" + name + "\". " + systemReason());
-    return data;
-}
+    ProgramText(const ProgramText &) = delete;
+    ProgramText &operator=(const ProgramText &) = delete;
+
+    const char *data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    int fd_ = -1;
+    void *map_ = nullptr;
+    const char *data_ = "";
+    size_t size_ = 0;
+    std::vector<char> copy_;
+};
 
 } // namespace
 
@@ -176,9 +251,9 @@ void TRS274DConverter::LoadFromFile()
     if (ClearBeforRead)
         Root->clear();
     resetState();
-    std::vector<char> data = readWholeFile(FileName);
-    Root->expect(data.size() / 32); // the shortest usual block with its line end
-    ReadProgram(data.data(), data.size());
+    const ProgramText text(FileName);
+    Root->expect(text.size() / 32); // the shortest usual block with its line end
+    ReadProgram(text.data(), text.size());
 }
 
 void TRS274DConverter::resetState()
@@ -206,51 +281,41 @@ void TRS274DConverter::resetState()
 
 // Line loop. A line ends at CR LF, LF or a lone CR; a Ctrl-Z ends the program
 // text (programs received over a serial line may carry one, and what follows it
-// is no part of the program). Blanks and tabs are dropped and letters upper-cased
-// while the line is cut out, so the words of a block follow each other directly.
-void TRS274DConverter::ReadProgram(char *data, size_t size)
+// is no part of the program). Blanks and tabs do not count anywhere in a block,
+// and letters count as upper case, so "g1x1 0" reads as G1 X10.
+void TRS274DConverter::ReadProgram(const char *data, size_t size)
 {
-    // Each line is normalised in place: the written part never overtakes the read part.
-    char *pos = data;
-    char *const end = data + size;
-    while (pos < end && running_) {
-        char *out = pos;
-        const char *c = pos;
-        char ch = 0;
-        for (; c < end; ++c) {
-            ch = *c;
-            if (ch == '\n' || ch == '\r' || ch == '\x1a')
-                break;
-            if (ch == ' ' || ch == '\t')
-                continue;
-            *out++ = (ch >= 'a' && ch <= 'z') ? char(ch - 32) : ch;
-        }
-        const bool endOfText = c < end && ch == '\x1a';
-        if (endOfText && c == pos)
-            break;
+    const char *p = data;
+    const char *const end = data + size;
+    while (p < end && running_ && *p != '\x1a') {
         ++lineNumber_;
-        if (out > pos)
-            readBlock(pos, out);
-        if (endOfText)
+        p = readBlock(p, end);
+        if (p == end || *p == '\x1a')
             break;
-        if (c < end)
-            c += (ch == '\r' && c + 1 < end && c[1] == '\n') ? 2 : 1;
-        pos = const_cast<char *>(c);
+        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
     }
 }
 
-void TRS274DConverter::readBlock(const char *pos, const char *end)
+// Reads the block from p and returns where its line ends.
+const char *TRS274DConverter::readBlock(const char *p, const char *end)
 {
     words_ = {};
-    while (pos < end) {
-        const char letter = *pos;
-        if (letter < 'A' || letter > 'Z')
-            break; // "(", ";", "%", "/" and any other non-letter end the block
-        const char *const wordStart = pos;
-        const char *p = pos + 1;
+    for (;;) {
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p == end || isLineEnd(*p))
+            break;
+        char letter = *p;
+        if (letter >= 'a' && letter <= 'z')
+            letter = char(letter - 32);
+        const char *const wordStart = p++;
         double value;
-        if (!wordNumber(p, end, value))
-            break; // a bare letter ends the block too
+        if (letter < 'A' || letter > 'Z' || !wordNumber(p, end, value)) {
+            // "(", ";", "%", "/", any other non-letter and a bare letter end the block.
+            while (p < end && !isLineEnd(*p))
+                ++p;
+            break;
+        }
         int slot;
         switch (letter) {
         case 'X': slot = LX; break;
@@ -263,16 +328,20 @@ void TRS274DConverter::readBlock(const char *pos, const char *end)
         case 'L': slot = LL; break;
         default:
             slot = -1;
-            ExecuteWord(letter, std::string_view(wordStart, size_t(p - wordStart)), value);
+            ExecuteWord(letter, value, wordStart, p);
             break;
         }
         if (slot >= 0 && !words_.has[slot]) { // the first word of a letter counts
             words_.has[slot] = true;
             words_.value[slot] = value;
         }
-        pos = p;
     }
+    runMotion();
+    return p;
+}
 
+void TRS274DConverter::runMotion()
+{
     // An L word counts the holes of a canned cycle; other moves run once.
     int runs = 1;
     if (motion_ == Motion::Drill && words_.has[LL]) {
@@ -291,7 +360,7 @@ void TRS274DConverter::readBlock(const char *pos, const char *end)
             ExecuteMotion(run);
 }
 
-void TRS274DConverter::ExecuteWord(char letter, std::string_view word, double value)
+void TRS274DConverter::ExecuteWord(char letter, double value, const char *wordStart, const char *wordEnd)
 {
     if (letter == 'M') {
         switch (codeNumber(value)) {
@@ -361,7 +430,8 @@ void TRS274DConverter::ExecuteWord(char letter, std::string_view word, double va
     case 99: initialLevelReturn_ = false; Dump("R value return in canned cycles\r\n"); break;
     default:
         if (dump_)
-            Dump("skip word " + std::string(word) + "(" + formatGeneral(value) + ")\r\n");
+            Dump("skip word " + std::string(1, letter) + runText(wordStart + 1, wordEnd) + "(" +
+                 formatGeneral(value) + ")\r\n");
         break;
     }
 }

@@ -51,9 +51,10 @@ private:
     };
 
     void resetState();
-    void ReadProgram(char *data, size_t size);
-    void readBlock(const char *pos, const char *end);
-    void ExecuteWord(char letter, std::string_view word, double value);
+    void ReadProgram(const char *data, size_t size);
+    const char *readBlock(const char *p, const char *end);
+    void runMotion();
+    void ExecuteWord(char letter, double value, const char *wordStart, const char *wordEnd);
     bool ReadAxisWords();
     double ToProgramUnits(double value, int axis) const;
     void ExecuteMotion(int run);

@@ -17,5 +17,5 @@ ours=$("$build/bench/bench_reader" "$work/program.nc" 3)
 theirs=$(node --max-old-space-size=8000 "$here/toolpath_baseline.js" "$work" "$work/program.nc")
 echo "$ours"
 echo "$theirs"
-echo "$ours" "$theirs" | awk '{ for (i = 1; i <= NF; i++) if ($i == "s") t[++n] = $(i-1) }
-  END { printf "ratio: %.1f times faster\n", t[2] / t[1] }'
+echo "$ours" "$theirs" | awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^s,?$/) t[++n] = $(i-1) }
+  END { printf "ratio: ours %.1f times faster\n", t[2] / t[1] }'

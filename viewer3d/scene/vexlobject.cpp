@@ -13,6 +13,8 @@
 
 namespace vexl {
 
+void RegisterBuiltInClasses(); // vexlregistry.cpp
+
 namespace {
 long liveObjects = 0;
 
@@ -89,8 +91,11 @@ const char *PenStyleName(TPenStyle s)
 
 void RegisterVexlClass(const std::string &className, TVexlFactory factory) { registry()[className] = std::move(factory); }
 
+
 TVexlObject *CreateVexlObject(const std::string &className)
 {
+    static const bool registered = (RegisterBuiltInClasses(), true);
+    (void)registered;
     auto it = registry().find(className);
     return it == registry().end() ? nullptr : it->second();
 }
