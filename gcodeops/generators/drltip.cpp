@@ -1,0 +1,76 @@
+#include "gcodeops/generators/drltip.h"
+#include "gcodeops/generators/templatefill.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFrmDrlTip::TFrmDrlTip(QWidget *parent) : QDialog(parent, Qt::Tool), m_fields(this)
+{
+    setObjectName("FrmDrlTip");
+    setWindowTitle("Drill Tip Calculation");
+    setSizeGripEnabled(true);
+
+    EditDDia = new QLineEdit;
+    EditDDia->setObjectName("EditDDia");
+    CmboDang = new QComboBox;
+    CmboDang->setObjectName("CmboDang");
+    CmboDang->addItems(pelvane::gcodeops::tipAngleTexts());
+    CmboDang->setCurrentIndex(-1);
+    Label1 = new QLabel("Drill Diameter");
+    Label1->setObjectName("Label1");
+    Label2 = new QLabel("Included Angle");
+    Label2->setObjectName("Label2");
+    Butok = new QPushButton("&OK");
+    Butok->setObjectName("Butok");
+    ButCancel = new QPushButton("&Cancel");
+    ButCancel->setObjectName("ButCancel");
+    Butok->setAutoDefault(false);
+    ButCancel->setAutoDefault(false);
+
+    auto *form = new QFormLayout;
+    form->addRow(Label1, EditDDia);
+    form->addRow(Label2, CmboDang);
+    Label1->setBuddy(EditDDia);
+    Label2->setBuddy(CmboDang);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Butok);
+    buttons->addWidget(ButCancel);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(form);
+    all->addLayout(buttons);
+    setTabOrder(EditDDia, CmboDang);
+    setTabOrder(CmboDang, Butok);
+    setTabOrder(Butok, ButCancel);
+
+    m_fields.addNumber(EditDDia);
+    CmboDang->installEventFilter(this);
+    connect(Butok, &QPushButton::clicked, this, &TFrmDrlTip::ButokClick);
+    connect(ButCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TFrmDrlTip::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the angle list moves on to the next control.
+    if (watched == CmboDang && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            pelvane::PressKey(CmboDang);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmDrlTip::ButokClick()
+{
+    if (!m_fields.checkAll())
+        return;
+    accept();
+}
