@@ -77,8 +77,9 @@ TEST(ControlFile, UserSectionScan)
         EXPECT_EQ(scan.items, c.items) << c.what;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(scan.found[i], c.firstSections[i] != nullptr) << c.what << " entry " << i;
-            if (c.firstSections[i])
+            if (c.firstSections[i]) {
                 EXPECT_EQ(scan.sections[i], QString::fromLatin1(c.firstSections[i])) << c.what << " entry " << i;
+            }
         }
     }
 }
