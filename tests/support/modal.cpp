@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -50,7 +52,22 @@ void clickButton(QWidget *modal, const QString &text)
 void acceptFileDialog(QWidget *modal, const QString &path)
 {
     if (auto dlg = qobject_cast<QFileDialog *>(modal)) {
+        // A file the chosen filter hides cannot be accepted, as for a user: pick a filter that shows it.
+        const QString name = QFileInfo(path).fileName();
+        auto patterns = [](const QString &filter) {
+            const qsizetype open = filter.lastIndexOf('(');
+            return filter.mid(open + 1, filter.size() - open - 2).split(' ', Qt::SkipEmptyParts);
+        };
+        if (!QDir::match(patterns(dlg->selectedNameFilter()), name) && dlg->acceptMode() == QFileDialog::AcceptOpen)
+            for (const QString &f : dlg->nameFilters())
+                if (QDir::match(patterns(f), name)) {
+                    dlg->selectNameFilter(f);
+                    break;
+                }
         dlg->selectFile(path);
+        // selectFile leaves the name field alone while it has the focus, so type the name as a user would.
+        if (auto edit = dlg->findChild<QLineEdit *>("fileNameEdit"))
+            edit->setText(name);
         static_cast<QDialog *>(dlg)->accept(); // QFileDialog hides accept()
         return;
     }

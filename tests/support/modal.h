@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/qtprint.h"
 #include <QString>
 #include <QWidget>
 #include <functional>

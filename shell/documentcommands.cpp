@@ -1,0 +1,277 @@
+// The main window's file commands and the document steps other parts use.
+#include "shell/frmvantry.h"
+
+#include "platform/app/guardedapplication.h"
+#include "platform/app/textfile.h"
+#include "shell/documentnames.h"
+#include "shell/globmod.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QRegularExpression>
+
+using namespace Globmod;
+
+namespace {
+const QString kSaveQuestion = QStringLiteral("Would you like to save the current changes ?");
+const QString kSaveCaption = QStringLiteral("Save Current Changes");
+constexpr int kMaxRecent = 4;
+
+bool askSave(QWidget *parent)
+{
+    return QMessageBox::question(parent, kSaveCaption, kSaveQuestion, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes)
+           == QMessageBox::Yes;
+}
+
+int filterIndex(const QFileDialog *dlg)
+{
+    return int(dlg->nameFilters().indexOf(dlg->selectedNameFilter())) + 1;
+}
+
+QString chosenFile(const QFileDialog *dlg)
+{
+    const QStringList files = dlg->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+} // namespace
+
+void TFrmVantry::setDialogName(const QString &name)
+{
+    m_dialogName = name;
+    m_openDialog->selectFile(name);
+}
+
+void TFrmVantry::setDocumentName(const QString &name)
+{
+    m_documentName = name;
+    setWindowTitle(docnames::caption(AppTitle, name));
+}
+
+void TFrmVantry::showDocumentMenus()
+{
+    for (const char *name : {"MnuSave", "MnuSaveAs", "MnuProgram", "N5"})
+        menuItem(name)->setVisible(true);
+}
+
+void TFrmVantry::CMemoChange()
+{
+    showDocumentMenus();
+    menuItem("MnuEdit")->setVisible(true);
+    menuItem("MnuSearch")->setVisible(true);
+    const bool canUndo = m_memo->canUndo();
+    menuItem("MnuUndo")->setEnabled(canUndo);
+    menuItem("PopUndo")->setEnabled(canUndo);
+    menuItem("MnuRedo")->setEnabled(m_memo->canRedo());
+}
+
+void TFrmVantry::addRecentFile(const QString &path)
+{
+    m_recent.removeAll(path);
+    m_recent.prepend(path);
+    while (m_recent.size() > kMaxRecent)
+        m_recent.removeLast();
+    emit recentFilesChanged();
+}
+
+// --- Document steps ---
+
+bool TFrmVantry::ChkSaveChanges()
+{
+    if (!m_memo->modified())
+        return true;
+    if (askSave(this) && !MnuSaveClick())
+        return false; // asked to save, nothing saved: keep the text and the flag
+    m_memo->setModified(false);
+    return true;
+}
+
+void TFrmVantry::reportOpenFailure(const QString &name)
+{
+    QMessageBox::critical(this, AppTitle.isEmpty() ? kAppTitle : AppTitle, "Unable To Open " + name);
+}
+
+void TFrmVantry::FlOpen()
+{
+    m_lastOpenOk = false;
+    const QString name = m_dialogName;
+    if (docnames::isRefusedKind(name)) {
+        m_memo->clear();
+        QMessageBox::warning(this, "Pelvane", "Editing: " + name + " With Pelvane is Not Allowed");
+        return;
+    }
+    QByteArray bytes;
+    try {
+        bytes = pelvane::readFileBytes(name); // read before the text is touched
+    } catch (const pelvane::FileError &) {
+        reportOpenFailure(name);
+        return;
+    }
+    if (!(QFileInfo(name).permissions() & QFileDevice::WriteOwner))
+        QMessageBox::warning(this, "Pelvane", "Warning: " + name + " is Read Only, Changes Not Allowed");
+    m_memo->loadBytes(bytes);
+    m_lastOpenOk = true;
+}
+
+void TFrmVantry::ImportData(const QString &path)
+{
+    const QByteArray bytes = pelvane::readFileBytes(path); // errors reach the default error box
+    QStringList lines = QString::fromLatin1(bytes).split(QRegularExpression("\r\n|\n|\r"));
+    if (!lines.isEmpty() && lines.last().isEmpty() && !bytes.isEmpty())
+        lines.removeLast(); // a final line end does not start another line
+    if (bytes.isEmpty())
+        lines.clear();
+    int n = m_memo->caretLine();
+    n = std::min(n, m_memo->lineCount());
+    m_memo->beginUndoStep();
+    for (const QString &line : lines)
+        m_memo->insertLine(n++, line);
+    m_memo->endUndoStep();
+    m_memo->setCaretLine(n);
+    m_memo->setModified(true);
+}
+
+bool TFrmVantry::writeDocument(const QString &path)
+{
+    try {
+        m_memo->saveFile(path);
+        return true;
+    } catch (const pelvane::FileError &e) {
+        pelvane::GuardedApplication::reportError(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
+
+// --- Commands ---
+
+void TFrmVantry::MnuNewClick()
+{
+    if (!ChkSaveChanges())
+        return;
+    m_memo->clear();
+    m_memo->clearUndo();
+    setWindowTitle(docnames::untitledCaption(AppTitle));
+    m_documentName.clear();
+    m_memo->setModified(false);
+}
+
+void TFrmVantry::MnuOpenClick()
+{
+    if (m_memo->modified() && askSave(this) && !MnuSaveClick())
+        return;
+    m_openDialog->setWindowTitle(Language == 2 ? QString::fromUtf8("Wähle G-Code Datei zum Öffnen")
+                                               : QStringLiteral("Select a G-code file to Open"));
+    if (m_openDialog->exec() != QDialog::Accepted)
+        return;
+    const QString name = chosenFile(m_openDialog);
+    setDialogName(name);
+    FlOpen();
+    const bool refused = docnames::isRefusedKind(name);
+    if (!m_lastOpenOk && !refused)
+        return; // unreadable: the editor stays as it was
+    setWindowTitle(docnames::caption(AppTitle, name));
+    // A refused file is named in the caption but is never the file Save writes.
+    m_documentName = m_lastOpenOk ? name : QString();
+    m_memo->setModified(false);
+    showDocumentMenus();
+    addRecentFile(name);
+}
+
+void TFrmVantry::RecentFileClick(const QString &path)
+{
+    if (m_memo->modified() && askSave(this) && !MnuSaveClick())
+        return;
+    setDialogName(path);
+    FlOpen();
+    if (!m_lastOpenOk && !docnames::isRefusedKind(path))
+        return;
+    setWindowTitle(docnames::caption(AppTitle, path));
+    m_documentName = m_lastOpenOk ? path : QString();
+    m_memo->setModified(false);
+    showDocumentMenus();
+}
+
+bool TFrmVantry::MnuSaveClick()
+{
+    const QString name = m_documentName;
+    QString written;
+    if (!name.isEmpty() && QFileInfo(name).isFile()) {
+        if (!writeDocument(name))
+            return false;
+        written = name;
+    } else {
+        if (m_saveDialog->exec() != QDialog::Accepted)
+            return false;
+        written = chosenFile(m_saveDialog);
+        if (written.isEmpty() || !writeDocument(written))
+            return false;
+        // A text without a file of its own takes the chosen one; a caption that
+        // names a vanished file keeps its name.
+        if (name.isEmpty() && windowTitle().contains('['))
+            setDocumentName(written);
+    }
+    m_memo->setModified(false);
+    return true;
+}
+
+void TFrmVantry::MnuSaveAsClick()
+{
+    m_saveDialog->setDirectory(m_openDialog->directory());
+    m_saveDialog->selectFile(QString());
+    if (m_saveDialog->exec() != QDialog::Accepted)
+        return;
+    const QString name = docnames::withFilterExtension(chosenFile(m_saveDialog), filterIndex(m_saveDialog));
+    if (!writeDocument(name))
+        return;
+    setDocumentName(name);
+    m_memo->setModified(false);
+    addRecentFile(name);
+}
+
+void TFrmVantry::MnuReloadFileClick()
+{
+    const int line = m_memo->caretLine();
+    const int column = m_memo->caretColumn();
+    const int top = m_memo->topLine();
+    if (!ChkSaveChanges())
+        return;
+    const QString name = m_dialogName;
+    QByteArray bytes;
+    try {
+        bytes = pelvane::readFileBytes(name);
+    } catch (const pelvane::FileError &) {
+        reportOpenFailure(name);
+        return;
+    }
+    m_memo->loadBytes(bytes);
+    m_memo->setCaretLine(line);
+    m_memo->setCaretColumn(column);
+    m_memo->setTopLine(top);
+    // The text now is that file's, so Save must write there and not over the
+    // document the caption named before.
+    if (name != m_documentName)
+        setDocumentName(name);
+    m_memo->setModified(false);
+}
+
+void TFrmVantry::MnuInsertFileClick()
+{
+    if (m_openDialog->exec() != QDialog::Accepted)
+        return;
+    const QString name = chosenFile(m_openDialog);
+    setDialogName(name);
+    ImportData(name);
+}
+
+void TFrmVantry::MnuPrintClick()
+{
+    QPrintDialog dlg(&m_printer, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    m_memo->print(m_dialogName, m_printer);
+}

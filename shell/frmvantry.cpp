@@ -1,0 +1,295 @@
+#include "shell/frmvantry.h"
+
+#include "platform/app/guardedapplication.h"
+#include "platform/app/programfolder.h"
+#include "shell/documentnames.h"
+#include "shell/globmod.h"
+#include "shell/menutable.h"
+
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QSplitter>
+
+using namespace Globmod;
+
+namespace {
+// Qt takes the patterns from the parentheses; Linux matches case-sensitively, so both cases are given.
+const QStringList kOpenFilters = {"Tape Files (*.T*) (*.T* *.t*)", "Program Files (*.PRO) (*.PRO *.pro)",
+                                  "NC Files (*.NC) (*.NC *.nc)", "All Files (*.*) (*)"};
+const QStringList kSaveFilters = {"Tape Files (*.T*) (*.T* *.t*)", "Program Files (*.PRO*) (*.PRO* *.pro*)",
+                                  "NC Files (*.NC*) (*.NC* *.nc*)", "All Files (*.*) (*)"};
+
+const QString kSaveQuestion = QStringLiteral("Would you like to save the current changes ?");
+const QString kSaveCaption = QStringLiteral("Save Current Changes");
+
+bool askYesNo(QWidget *parent, const QString &caption, const QString &text)
+{
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
+}
+} // namespace
+
+TFrmVantry::TFrmVantry(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName("FrmVantry");
+    setWindowTitle(kAppTitle);
+    setGeometry(16, 3, 774, 668);
+
+    m_split1 = new QSplitter(Qt::Horizontal, this);
+    m_split1->setObjectName("PTSplitter1");
+    m_barPane = new QWidget(m_split1);
+    m_barPane->setObjectName("LOBarPane");
+    m_split2 = new QSplitter(Qt::Vertical, m_split1);
+    m_split2->setObjectName("PTSplit2");
+    m_memo = new pelvane::EditorControl(m_split2);
+    m_split2->addWidget(m_memo->view());
+    m_split2->addWidget(m_memo->dupView());
+    m_split2->setSizes({617, 0});
+    m_split1->addWidget(m_barPane);
+    m_split1->addWidget(m_split2);
+    m_split1->setSizes({100, 674});
+    m_split1->setStretchFactor(1, 1);
+    setCentralWidget(m_split1);
+
+    // The hidden edits hold paths that the settings keep and the commands read.
+    m_editCpth = new QLineEdit(this);
+    m_editCpth->setObjectName("EditCpth");
+    m_editCpth->hide();
+    m_editRevCtrlPth = new QLineEdit(this);
+    m_editRevCtrlPth->setObjectName("EditRevCtrlPth");
+    m_editRevCtrlPth->hide();
+
+    m_openDialog = new QFileDialog(this, "Select a G-code file to Open");
+    m_openDialog->setObjectName("ODlg");
+    m_openDialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_openDialog->setFileMode(QFileDialog::ExistingFile);
+    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_openDialog->setNameFilters(kOpenFilters);
+    m_openDialog->setDefaultSuffix("T");
+
+    m_saveDialog = new QFileDialog(this, "Save a G-code File");
+    m_saveDialog->setObjectName("SaveDialog");
+    m_saveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_saveDialog->setFileMode(QFileDialog::AnyFile);
+    m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_saveDialog->setNameFilters(kSaveFilters);
+
+    buildMenus();
+    connectHandlers();
+    connect(m_memo, &pelvane::EditorControl::changed, this, &TFrmVantry::CMemoChange);
+    FormCreate();
+}
+
+TFrmVantry::~TFrmVantry() = default;
+
+QAction *TFrmVantry::menuItem(const QString &name) const { return m_items.value(name); }
+QMenu *TFrmVantry::menu(const QString &name) const { return m_menus.value(name); }
+
+void TFrmVantry::setGeneratorBar(QWidget *bar)
+{
+    const int index = m_split1->indexOf(m_barPane);
+    m_split1->replaceWidget(index, bar);
+    m_barPane->deleteLater();
+    m_barPane = bar;
+    m_split1->setSizes({100, width() - 100});
+}
+
+void TFrmVantry::buildMenus()
+{
+    using namespace menutable;
+    for (const Menu &m : kMenus) {
+        QMenu *parentMenu = *m.parent ? m_menus.value(m.parent) : nullptr;
+        QMenu *menu = parentMenu ? parentMenu->addMenu(m.caption) : menuBar()->addMenu(m.caption);
+        menu->setObjectName(m.name);
+        menu->menuAction()->setObjectName(m.name);
+        menu->menuAction()->setVisible(!(m.start & Hidden));
+        m_menus.insert(m.name, menu);
+        m_items.insert(m.name, menu->menuAction());
+    }
+    auto pop = new QMenu(this);
+    pop->setObjectName("PopMnu");
+    m_menus.insert("PopMnu", pop);
+
+    QsciCommandSet *keys = m_memo->view()->standardCommands();
+    QsciCommandSet *dupKeys = m_memo->dupView()->standardCommands();
+    for (const Item &it : kItems) {
+        QMenu *menu = m_menus.value(it.menu);
+        QAction *a = (it.start & Separator) ? menu->addSeparator() : menu->addAction(QString::fromUtf8(it.caption));
+        a->setObjectName(it.name);
+        a->setVisible(!(it.start & Hidden));
+        a->setEnabled(!(it.start & Disabled));
+        a->setCheckable(it.start & Checkable);
+        a->setChecked((it.start & Checked) == Checked);
+        if (*it.key) {
+            const QKeySequence seq(QString::fromLatin1(it.key));
+            a->setShortcut(seq);
+            // The menu handles its keys, not the editor's own key map.
+            const int combined = seq[0].toCombined();
+            for (QsciCommandSet *set : {keys, dupKeys})
+                for (QsciCommand *cmd : set->commands()) {
+                    if (cmd->key() == combined)
+                        cmd->setKey(0);
+                    if (cmd->alternateKey() == combined)
+                        cmd->setAlternateKey(0);
+                }
+        }
+        // Shortcuts fire while their menu is hidden, as menu keys of the window.
+        addAction(a);
+        m_items.insert(it.name, a);
+    }
+    for (QsciScintilla *v : {m_memo->view(), m_memo->dupView()}) {
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this,
+                [pop, v](const QPoint &at) { pop->exec(v->mapToGlobal(at)); });
+    }
+}
+
+void TFrmVantry::on(const char *item, std::function<void()> handler)
+{
+    if (QAction *a = menuItem(item))
+        connect(a, &QAction::triggered, this, [handler] { handler(); });
+}
+
+void TFrmVantry::connectHandlers()
+{
+    on("MnuNew", [this] { MnuNewClick(); });
+    on("MnuOpen", [this] { MnuOpenClick(); });
+    on("MnuSave", [this] { MnuSaveClick(); });
+    on("MnuSaveAs", [this] { MnuSaveAsClick(); });
+    on("MnuPrint", [this] { MnuPrintClick(); });
+    on("MnuExit", [this] { MnuExitClick(); });
+    on("MnuReloadFile", [this] { MnuReloadFileClick(); });
+    on("MnuInsertFile", [this] { MnuInsertFileClick(); });
+
+    // Edit commands hand the work to the editor; the clipboard ones mark the text changed.
+    auto undo = [this] { m_memo->undo(); };
+    on("MnuUndo", undo);
+    on("PopUndo", undo);
+    on("MnuRedo", [this] { m_memo->redo(); });
+    auto cut = [this] { m_memo->cut(); m_memo->setModified(true); };
+    auto copy = [this] { m_memo->copy(); m_memo->setModified(true); };
+    auto paste = [this] { m_memo->paste(); m_memo->setModified(true); };
+    on("MnuCut", cut);
+    on("PopCut", cut);
+    on("MnuCopy", copy);
+    on("PopCopy", copy);
+    on("MnuPaste", paste);
+    on("PopPaste", paste);
+    on("PopDelete", [this] { m_memo->deleteSelection(); });
+    auto selectAll = [this] { m_memo->selectAll(); };
+    on("MnuSelectAll", selectAll);
+    on("PopSelectAll", selectAll);
+}
+
+// --- Start-up ---
+
+void TFrmVantry::FormCreate()
+{
+    // Colouring and its default colours attach here once they are part of the program.
+}
+
+void TFrmVantry::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        pelvane::runGuarded([this] { FormActivate(); });
+}
+
+void TFrmVantry::FormActivate()
+{
+    QLocale::setDefault(QLocale::c());
+    HistFile = pelvane::programFolder() + "APRO.HIS";
+    AppTitle = kAppTitle;
+    if (FirstActivate || m_startingUp)
+        return;
+    // A message box shown during start-up activates the window again when it
+    // closes; the guard keeps that activation from starting a second start-up.
+    m_startingUp = true;
+
+    const bool filter = menuItem("MnuFileFilter")->isChecked();
+    menuItem("MnuSpaces")->setVisible(filter);
+    menuItem("MnuEOR")->setVisible(filter);
+    m_memo->setGutter(menuItem("MnuGutter")->isChecked());
+
+    // Entries that start the other programs, shown when the program lies beside this one.
+    const QString here = pelvane::executableFolder();
+    if (QFileInfo::exists(here + "skelmar")) {
+        menuItem("Mnu2DBackplot")->setVisible(true);
+        menuItem("MnuPlugins")->setVisible(true);
+    }
+    if (QFileInfo::exists(here + "quorlin")) {
+        menuItem("Mnu3DBackplot")->setVisible(true);
+        menuItem("MnuPlugins")->setVisible(true);
+    }
+    if (QFileInfo::exists(here + "brisklet"))
+        menuItem("MnuBrisklet")->setVisible(true);
+
+    openCommandLineFile();
+
+    const QString cpth = m_editCpth->text();
+    if (!cpth.isEmpty() && QFileInfo::exists(cpth))
+        ControlFile = cpth;
+
+    for (const auto &step : m_startupSteps)
+        step();
+
+    m_memo->view()->setFocus();
+    m_memo->setModified(false);
+    FirstActivate = true;
+    m_startingUp = false;
+}
+
+void TFrmVantry::openCommandLineFile()
+{
+    const QString name = docnames::commandLineFile(m_args, [](const QString &p) { return QFileInfo(p).isFile(); });
+    if (name.isEmpty())
+        return;
+    setDialogName(name);
+    FlOpen();
+    if (!m_lastOpenOk && !docnames::isRefusedKind(name))
+        return;
+    setWindowTitle(docnames::caption(AppTitle, name));
+    if (m_lastOpenOk)
+        m_documentName = name;
+    addRecentFile(name);
+}
+
+// --- End of the program ---
+
+bool TFrmVantry::confirmSave(bool germanCaption)
+{
+    if (!m_memo->modified())
+        return true;
+    const bool yes = germanCaption
+                         ? askYesNo(this, QString::fromUtf8("Änderungen speichern"),
+                                    QString::fromUtf8("Möchten Sie die Änderungen speichern?"))
+                         : askYesNo(this, kSaveCaption, kSaveQuestion);
+    return !yes || MnuSaveClick();
+}
+
+void TFrmVantry::MnuExitClick()
+{
+    if (!confirmSave(false))
+        return; // the save did not happen: the program stays
+    m_quitting = true;
+    close();
+    QApplication::quit();
+}
+
+void TFrmVantry::closeEvent(QCloseEvent *event)
+{
+    if (!m_quitting && !confirmSave(Language == 2)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,116 @@
+#pragma once
+#include <QHash>
+#include <QMainWindow>
+#include <QPrinter>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "platform/editor/editorcontrol.h"
+
+class QAction;
+class QFileDialog;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+
+// The editor program's main window: it holds the editor and is the host of every
+// command of the program. Other parts reach its menu items by name and its editor
+// through CMemo(); its document steps (FlOpen, ImportData, ChkSaveChanges) are
+// public so transfers and generators can use them.
+class TFrmVantry : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFrmVantry(QWidget *parent = nullptr);
+    ~TFrmVantry() override;
+
+    pelvane::EditorControl *CMemo() const { return m_memo; }
+    QAction *menuItem(const QString &name) const; // by item name, e.g. "MnuSend"; nullptr if none
+    QMenu *menu(const QString &name) const;       // by menu name, e.g. "MnuEdit", "PopMnu"
+    QSplitter *PTSplitter1() const { return m_split1; }
+    QSplitter *PTSplit2() const { return m_split2; }
+    QLineEdit *EditCpth() const { return m_editCpth; }
+    QLineEdit *EditRevCtrlPth() const { return m_editRevCtrlPth; }
+    QFileDialog *ODlg() const { return m_openDialog; }
+    QFileDialog *SaveDialog() const { return m_saveDialog; }
+    QPrinter &printer() { return m_printer; }
+    // The generator bar sits in the left pane; whoever builds it puts it here.
+    void setGeneratorBar(QWidget *bar);
+
+    // --- Start-up ---
+    void FormCreate();
+    void FormActivate();
+    void setCommandLine(const QStringList &args) { m_args = args; } // arguments after the program
+
+    // --- Document ---
+    // The dialog name: the current file of Reload, Print and revision records.
+    QString dialogName() const { return m_dialogName; }
+    void setDialogName(const QString &name);
+    // The document's file: what Save writes. Empty while the text has no file of
+    // its own (nothing opened, after New, after a refused open).
+    QString documentName() const { return m_documentName; }
+    // Titles the window with the file and makes it the file Save writes.
+    void setDocumentName(const QString &name);
+    void FlOpen();                         // loads the dialog name; false-free: reports its own failures
+    bool lastOpenSucceeded() const { return m_lastOpenOk; }
+    void ImportData(const QString &path);  // inserts the file's lines at the caret line
+    // The save question. Returns false when the user chose Yes but the save did
+    // not happen (dialog cancelled or write failed): the caller abandons its command.
+    bool ChkSaveChanges();
+    void showDocumentMenus();
+    void addRecentFile(const QString &path);
+    QStringList recentFiles() const { return m_recent; }
+
+    // --- Commands ---
+    void MnuNewClick();
+    void MnuOpenClick();
+    bool MnuSaveClick(); // true when the text was written
+    void MnuSaveAsClick();
+    void MnuReloadFileClick();
+    void MnuInsertFileClick();
+    void MnuPrintClick();
+    void RecentFileClick(const QString &path);
+    void MnuExitClick();
+    void CMemoChange();
+
+    // Called once by the first activation, in the order they were added, at the
+    // step where the program's other subsystems hook in (generator bar, DNC start-up).
+    void addStartupStep(std::function<void()> step) { m_startupSteps.push_back(std::move(step)); }
+
+signals:
+    void recentFilesChanged();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void connectHandlers();
+    void openCommandLineFile();
+    bool confirmSave(bool germanCaption);
+    bool writeDocument(const QString &path);
+    void reportOpenFailure(const QString &name);
+    void on(const char *item, std::function<void()> handler);
+
+    pelvane::EditorControl *m_memo = nullptr;
+    QSplitter *m_split1 = nullptr;
+    QSplitter *m_split2 = nullptr;
+    QWidget *m_barPane = nullptr;
+    QLineEdit *m_editCpth = nullptr;
+    QLineEdit *m_editRevCtrlPth = nullptr;
+    QFileDialog *m_openDialog = nullptr;
+    QFileDialog *m_saveDialog = nullptr;
+    QPrinter m_printer;
+    QHash<QString, QAction *> m_items;
+    QHash<QString, QMenu *> m_menus;
+    QStringList m_args;
+    QString m_dialogName;
+    QString m_documentName;
+    QStringList m_recent;
+    bool m_lastOpenOk = false;
+    bool m_startingUp = false;
+    bool m_quitting = false;
+    std::vector<std::function<void()>> m_startupSteps;
+};
