@@ -1,6 +1,9 @@
 #include "gcodeops/coordinaterewriter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 #include <cstring>
 #include <numbers>
 
@@ -278,26 +281,35 @@ std::size_t ChangeitAll(std::vector<std::string> &lines, bool doX, bool doY, Rew
     return changed;
 }
 
-std::size_t ChangeitAllText(std::string_view text, std::string &out, bool doX, bool doY, RewriteMode mode,
-                            bool doZ, const RewriteParams &params)
+namespace {
+
+// Finds the end of the line that starts at p: the first CR or LF.
+const char *lineEnd(const char *p, const char *end)
 {
-    CoordinateRewriter rewriter(doX, doY, mode, doZ, params);
-    out.clear();
-    out.reserve(text.size() + text.size() / 8);
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+    const char *limit = lf ? lf : end;
+    const char *cr = static_cast<const char *>(std::memchr(p, '\r', std::size_t(limit - p)));
+    return cr ? cr : limit;
+}
+
+// Rewrites the lines of one piece of text into out (appending). On a conversion
+// error the rest of the piece is appended unchanged and the error is returned.
+std::size_t rewritePiece(CoordinateRewriter &rewriter, std::string_view text, std::string &out,
+                         std::exception_ptr &error)
+{
     std::size_t changed = 0;
     const char *p = text.data();
     const char *end = p + text.size();
     while (p < end) {
-        const char *eol = p;
-        while (eol < end && *eol != '\n' && *eol != '\r')
-            ++eol;
+        const char *eol = lineEnd(p, end);
         const std::size_t before = out.size();
         const std::string_view line(p, std::size_t(eol - p));
         try {
             rewriter.rewriteLine(line, out);
         } catch (const ConversionError &) {
+            error = std::current_exception();
             out.append(eol, std::size_t(end - eol)); // the rest stays as it was
-            throw;
+            return changed + 1;
         }
         if (out.size() - before != line.size() || std::memcmp(out.data() + before, line.data(), line.size()) != 0)
             ++changed;
@@ -310,6 +322,68 @@ std::size_t ChangeitAllText(std::string_view text, std::string &out, bool doX, b
         p = next;
     }
     return changed;
+}
+
+} // namespace
+
+std::size_t ChangeitAllText(std::string_view text, std::string &out, bool doX, bool doY, RewriteMode mode,
+                            bool doZ, const RewriteParams &params)
+{
+    out.clear();
+    out.reserve(text.size() + text.size() / 8);
+    // Lines are independent of each other except in rotation, which carries the
+    // current position from line to line; large texts of the other modes are cut
+    // into pieces at line ends and rewritten side by side.
+    constexpr std::size_t kMinPiece = 1 << 20;
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t pieces =
+        mode == RewriteMode::Rotate ? 1 : std::clamp<std::size_t>(text.size() / kMinPiece, 1, std::min<std::size_t>(threads, 16));
+    if (pieces == 1) {
+        CoordinateRewriter rewriter(doX, doY, mode, doZ, params);
+        std::exception_ptr error;
+        const std::size_t changed = rewritePiece(rewriter, text, out, error);
+        if (error)
+            std::rethrow_exception(error);
+        return changed;
+    }
+
+    std::vector<std::string_view> piece;
+    std::size_t from = 0;
+    for (std::size_t k = 1; k <= pieces; ++k) {
+        std::size_t to = std::max(from, k == pieces ? text.size() : text.size() * k / pieces);
+        while (to < text.size() && to > from && text[to - 1] != '\n' && text[to - 1] != '\r')
+            ++to;
+        if (to < text.size() && to > 0 && text[to - 1] == '\r' && text[to] == '\n')
+            ++to; // keep CR LF together
+        piece.push_back(text.substr(from, to - from));
+        from = to;
+    }
+    std::vector<std::string> outs(piece.size());
+    std::vector<std::exception_ptr> errors(piece.size());
+    std::vector<std::size_t> changed(piece.size(), 0);
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t k = 0; k < piece.size(); ++k) {
+            workers.emplace_back([&, k] {
+                CoordinateRewriter rewriter(doX, doY, mode, doZ, params);
+                outs[k].reserve(piece[k].size() + piece[k].size() / 8);
+                changed[k] = rewritePiece(rewriter, piece[k], outs[k], errors[k]);
+            });
+        }
+    }
+    // The first error stops the run: the pieces after it stay as they were.
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < piece.size(); ++k) {
+        out += outs[k];
+        std::string().swap(outs[k]);
+        total += changed[k];
+        if (errors[k]) {
+            for (std::size_t rest = k + 1; rest < piece.size(); ++rest)
+                out += piece[rest];
+            std::rethrow_exception(errors[k]);
+        }
+    }
+    return total;
 }
 
 } // namespace pelvane::gcodeops

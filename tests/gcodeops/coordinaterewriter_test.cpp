@@ -192,3 +192,57 @@ TEST(UnitConversion, SwitchesTheUnitWord)
 }
 
 } // namespace
+
+namespace {
+
+// A program large enough to be rewritten in pieces side by side.
+Lines bigProgram(std::size_t count)
+{
+    Lines lines;
+    for (std::size_t n = 0; n < count; ++n) {
+        switch (n % 5) {
+        case 0: lines.push_back("G1 X" + std::to_string(n % 97) + ".125 Y-" + std::to_string(n % 13) + ".5 Z-.1 F12."); break;
+        case 1: lines.push_back("(PASS " + std::to_string(n) + " X1)"); break;
+        case 2: lines.push_back("G2 X1. Y2 I.5 J-.25 R3"); break;
+        case 3: lines.push_back("G20 x" + std::to_string(n) + " y.0625"); break;
+        default: lines.push_back("M8"); break;
+        }
+    }
+    return lines;
+}
+
+std::string joined(const Lines &lines, const char *eol)
+{
+    std::string text;
+    for (const std::string &l : lines)
+        text += l + eol;
+    return text;
+}
+
+TEST(ChangeitAll, WholeTextInPiecesMatchesLineByLine)
+{
+    Lines lines = bigProgram(150000); // about 3.5 MB
+    const RewriteMode modes[] = {RewriteMode::Scale, RewriteMode::ToMetric, RewriteMode::Rotate};
+    for (RewriteMode mode : modes) {
+        Lines expected = lines;
+        const std::size_t changedLines = ChangeitAll(expected, true, true, mode, true, params(2, 3, 4, 30));
+        std::string out;
+        const std::size_t changedText =
+            ChangeitAllText(joined(lines, "\r\n"), out, true, true, mode, true, params(2, 3, 4, 30));
+        EXPECT_EQ(out, joined(expected, "\r\n"));
+        EXPECT_EQ(changedText, changedLines);
+    }
+
+    // An error late in the text: everything before it rewritten, everything after it as it was.
+    lines[120002] = "G1 X1 Y2 Z1 0";
+    Lines expected = lines;
+    EXPECT_THROW(ChangeitAll(expected, true, true, RewriteMode::Scale, true, params(2, 2, 2)), ConversionError);
+    std::string out;
+    EXPECT_THROW(ChangeitAllText(joined(lines, "\n"), out, true, true, RewriteMode::Scale, true, params(2, 2, 2)),
+                 ConversionError);
+    EXPECT_EQ(out, joined(expected, "\n"));
+    EXPECT_EQ(expected[120002], "G1 X2.0000Y4.0000Z1 0");
+    EXPECT_EQ(expected[120005], lines[120005]);
+}
+
+} // namespace
