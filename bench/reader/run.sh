@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 python3 "$root/bench/make_program.py" "$work/program.nc"
 (cd "$work" && npm install --silent --no-audit --no-fund gcode-toolpath@3 >/dev/null)
 
-ours=$("$build/bench/bench_reader" "$work/program.nc" 3)
+ours=$("$build/bench/bench_reader" "$work/program.nc" 1)
 theirs=$(node --max-old-space-size=8000 "$here/toolpath_baseline.js" "$work" "$work/program.nc")
 echo "$ours"
 echo "$theirs"
