@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -532,6 +533,28 @@ TEST(Reader, ClearBeforeReadAndNothingCarriesOver)
     reader.ClearBeforRead = false;
     reader.LoadFromFile();
     EXPECT_EQ(list.records.size(), 2 * got.size());
+
+    // An empty file clears Root and adds nothing.
+    reader.ClearBeforRead = true;
+    reader.FileName = tempPath("empty.nc");
+    writeFile(reader.FileName, "");
+    reader.LoadFromFile();
+    EXPECT_TRUE(list.records.empty());
+    EXPECT_EQ(list.notifications, 4);
+}
+
+// Numbers are read and written with '.', whatever the user's locale says.
+TEST(Reader, NumbersIgnoreTheLocale)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.utf8"))
+        GTEST_SKIP() << "no German locale here";
+    const auto records = readProgram("G1 X2.54 Y1,5\n");
+    const std::string general = formatGeneral(2.54), fixed = formatFixed(2.5, 2);
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_EQ(joined(records), "feed 0,0,0 > 2.54,1,0 FFFFFF Line 1\n");
+    EXPECT_EQ(general, "2.54");
+    EXPECT_EQ(fixed, "2.50");
 }
 
 TEST(Reader, TraceFile)
