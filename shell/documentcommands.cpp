@@ -105,16 +105,20 @@ void TFrmVantry::FlOpen()
         QMessageBox::warning(this, "Pelvane", "Editing: " + name + " With Pelvane is Not Allowed");
         return;
     }
-    QByteArray bytes;
+    QFile probe(name);
+    if (QFileInfo(name).isDir() || !probe.open(QIODevice::ReadOnly)) {
+        reportOpenFailure(name); // the editor stays as it was
+        return;
+    }
+    probe.close();
+    if (!(QFileInfo(name).permissions() & QFileDevice::WriteOwner))
+        QMessageBox::warning(this, "Pelvane", "Warning: " + name + " is Read Only, Changes Not Allowed");
     try {
-        bytes = pelvane::readFileBytes(name); // read before the text is touched
+        m_memo->loadFile(name);
     } catch (const pelvane::FileError &) {
         reportOpenFailure(name);
         return;
     }
-    if (!(QFileInfo(name).permissions() & QFileDevice::WriteOwner))
-        QMessageBox::warning(this, "Pelvane", "Warning: " + name + " is Read Only, Changes Not Allowed");
-    m_memo->loadBytes(bytes);
     m_lastOpenOk = true;
 }
 
@@ -241,14 +245,14 @@ void TFrmVantry::MnuReloadFileClick()
     if (!ChkSaveChanges())
         return;
     const QString name = m_dialogName;
-    QByteArray bytes;
     try {
-        bytes = pelvane::readFileBytes(name);
+        if (QFileInfo(name).isDir())
+            throw pelvane::FileError("is a folder");
+        m_memo->loadFile(name);
     } catch (const pelvane::FileError &) {
         reportOpenFailure(name);
         return;
     }
-    m_memo->loadBytes(bytes);
     m_memo->setCaretLine(line);
     m_memo->setCaretColumn(column);
     m_memo->setTopLine(top);

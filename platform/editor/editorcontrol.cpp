@@ -4,6 +4,7 @@
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
+#include <QFile>
 #include <QPainter>
 
 namespace pelvane {
@@ -213,7 +214,37 @@ void EditorControl::setText(const QString &text)
 
 void EditorControl::loadFile(const QString &path)
 {
-    loadBytes(readFileBytes(path)); // throws before the text is touched
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) // before the text is touched
+        throw FileError(("Cannot open file \"" + path + "\". " + f.errorString()).toStdString());
+    // Streamed in blocks into storage reserved once: a large program then needs
+    // little more memory than the editor's own copy of it.
+    constexpr qint64 kBlock = 1 << 20;
+    QByteArray block = f.read(kBlock);
+    ++m_loading;
+    setLineEnd(detectLineEnd(block));
+    m_view->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
+    m_view->SendScintilla(Sci::SCI_CLEARALL);
+    m_view->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(f.size() + 1));
+    // Change notifications per block cost far more than the copy; one follows at the end.
+    const long eventMask = m_view->SendScintilla(Sci::SCI_GETMODEVENTMASK);
+    m_view->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0);
+    m_dup->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0);
+    bool failed = false;
+    while (!block.isEmpty()) {
+        m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(block.size()), block.constData());
+        block = f.read(kBlock);
+    }
+    failed = f.error() != QFileDevice::NoError;
+    m_view->SendScintilla(Sci::SCI_SETMODEVENTMASK, eventMask);
+    m_dup->SendScintilla(Sci::SCI_SETMODEVENTMASK, eventMask);
+    m_view->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1);
+    m_view->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    m_view->SendScintilla(Sci::SCI_GOTOPOS, 0);
+    --m_loading;
+    emit changed();
+    if (failed)
+        throw FileError(("Cannot read file \"" + path + "\". " + f.errorString()).toStdString());
 }
 
 void EditorControl::loadBytes(const QByteArray &data)
@@ -237,7 +268,12 @@ QByteArray EditorControl::bytes() const
     return QByteArray(p, len);
 }
 
-void EditorControl::saveFile(const QString &path) const { writeFileAtomically(path, bytes()); }
+void EditorControl::saveFile(const QString &path) const
+{
+    // Written straight from the editor's own storage: no copy of a large program.
+    const char *p = reinterpret_cast<const char *>(m_view->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+    writeFileAtomically(path, QByteArray::fromRawData(p, docLength()));
+}
 
 LineEnd EditorControl::lineEnd() const
 {

@@ -45,9 +45,9 @@ public:
     void setText(const QString &text);
 
     // --- Files (bytes as Latin-1) ---
-    // Replaces the text with the file's bytes; throws FileError and leaves the
-    // text as it was when the file cannot be read. Keeps the file's line-end style
-    // for new line breaks. Clears the undo history.
+    // Replaces the text with the file's bytes; throws FileError. A file that cannot
+    // be opened leaves the text as it was; a read error part-way leaves what was
+    // read. Keeps the file's line-end style for new line breaks. Clears the undo history.
     void loadFile(const QString &path);
     void loadBytes(const QByteArray &bytes);
     QByteArray bytes() const;
