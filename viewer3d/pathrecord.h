@@ -26,7 +26,7 @@ PlaneAxes planeAxes(ArcPlane plane);
 
 // Colours are $00BBGGRR values (red in the low byte).
 constexpr std::uint32_t RapidColor = 0x808080;
-constexpr std::uint32_t DrillMarkWidth = 5;
+constexpr int DrillMarkWidth = 5; // point size of a drill mark
 
 // One path object. Coordinates are in millimetres or in the program's units
 // (inch programs are scaled to millimetres).

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace pelvane::viewer3d {
 
@@ -34,8 +33,8 @@ public:
     // Largest repeat count of a canned cycle; a larger L is refused.
     static constexpr int MaxRepeatCount = 10000;
 
-    // Reads FileName into Root. Throws ReaderError; Root keeps what was read
-    // before a failure and gets its endUpdate in every case.
+    // Reads FileName into Root. Throws ReaderError. Once Root's beginUpdate has
+    // run, Root keeps what was read before a failure and gets its endUpdate.
     void LoadFromFile();
 
     // The trace file's name: FileName with its extension replaced by ".dmp".
