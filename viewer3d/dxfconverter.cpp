@@ -3,6 +3,7 @@
 #include "viewer3d/numberformat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <string_view>
 #include <unordered_map>
 
 namespace pelvane::viewer3d {
@@ -105,6 +107,7 @@ std::vector<std::string> uniqueLayerNames(const Records &records, Line lineOf)
     return names;
 }
 
+// The output file, written through a buffer of our own in large pieces.
 class DxfFile
 {
 public:
@@ -113,19 +116,31 @@ public:
         file_ = std::fopen(name.c_str(), "wb");
         if (!file_)
             throw DxfError("Cannot create file \"" + name + "\". " + std::strerror(errno));
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+        buffer_.reserve(BufferSize + 256);
     }
     ~DxfFile()
     {
         if (file_)
             std::fclose(file_);
     }
-    void group(int code, const std::string &value)
+    void group(int code, std::string_view value)
     {
-        line(std::to_string(code));
-        line(value);
+        code_(code);
+        buffer_.append(value);
+        buffer_.append("\r\n");
+        flushIfFull();
     }
-    void real(int code, double value) { group(code, formatGeneral(value)); }
+    void group(int code, int value)
+    {
+        char buf[16];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value);
+        group(code, std::string_view(buf, size_t(res.ptr - buf)));
+    }
+    void real(int code, double value)
+    {
+        char buf[GeneralTextSize];
+        group(code, std::string_view(buf, writeGeneral(buf, value)));
+    }
     void point(int base, const Point3 &p)
     {
         real(base, p[0]);
@@ -134,21 +149,38 @@ public:
     }
     void close()
     {
+        flush();
         std::FILE *f = file_;
         file_ = nullptr;
-        const bool failed = std::ferror(f) != 0;
-        if (std::fclose(f) != 0 || failed)
-            throw DxfError("Cannot write file \"" + name_ + "\". " + std::strerror(errno));
+        if (std::fclose(f) != 0)
+            fail();
     }
 
 private:
-    void line(const std::string &text)
+    static constexpr size_t BufferSize = 1 << 20;
+    void code_(int code)
     {
-        std::fwrite(text.data(), 1, text.size(), file_);
-        std::fwrite("\r\n", 1, 2, file_);
+        char buf[16];
+        const auto res = std::to_chars(buf, buf + sizeof buf, code);
+        buffer_.append(buf, res.ptr);
+        buffer_.append("\r\n");
     }
+    void flushIfFull()
+    {
+        if (buffer_.size() >= BufferSize)
+            flush();
+    }
+    void flush()
+    {
+        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+            fail();
+        buffer_.clear();
+    }
+    [[noreturn]] void fail() { throw DxfError("Cannot write file \"" + name_ + "\". " + std::strerror(errno)); }
+
     std::string name_;
     std::FILE *file_ = nullptr;
+    std::string buffer_;
 };
 
 } // namespace
@@ -237,7 +269,7 @@ void TDXFConverter::SaveToFile()
         out.group(2, layers[i]);
         out.group(70, "0");
         out.group(61, "0");
-        out.group(62, std::to_string(NearestColorIndex(records[i]->color)));
+        out.group(62, NearestColorIndex(records[i]->color));
     }
     out.group(0, "ENDTAB");
     out.group(0, "ENDSEC");

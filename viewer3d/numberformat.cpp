@@ -2,49 +2,104 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace pelvane::viewer3d {
 
+namespace {
+
+// Significant digits and decimal exponent of a value in scientific text
+// ("-1.25e-07": digits "125", exponent -7).
+struct Decimal {
+    char digits[24];
+    int count = 0;
+    int exponent = 0;
+};
+
+void splitScientific(const char *text, const char *end, Decimal &d)
+{
+    d.count = 0;
+    const char *p = text;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9' && d.count < int(sizeof d.digits))
+            d.digits[d.count++] = *p;
+    bool negative = false;
+    if (++p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
+    int e = 0;
+    for (; p < end; ++p)
+        e = e * 10 + (*p - '0');
+    d.exponent = negative ? -e : e;
+}
+
+} // namespace
+
+size_t writeGeneral(char *out, double value)
+{
+    auto put = [out](const char *text) {
+        size_t n = 0;
+        for (; text[n]; ++n)
+            out[n] = text[n];
+        return n;
+    };
+    if (std::isnan(value))
+        return put("NAN");
+    if (std::isinf(value))
+        return put(value < 0 ? "-INF" : "INF");
+    if (value == 0)
+        return put("0");
+
+    const double magnitude = std::fabs(value);
+    char text[48];
+    Decimal d;
+    // The shortest text that reads back as the value is the 15-digit rounding
+    // whenever it has no more than 15 digits; else round to 15.
+    auto res = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+    splitScientific(text, res.ptr, d);
+    if (d.count > 15) {
+        res = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14);
+        splitScientific(text, res.ptr, d);
+    }
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
+
+    size_t n = 0;
+    if (value < 0)
+        out[n++] = '-';
+    if (d.exponent < -5 || d.exponent >= 15) {
+        out[n++] = d.digits[0];
+        if (d.count > 1) {
+            out[n++] = '.';
+            for (int i = 1; i < d.count; ++i)
+                out[n++] = d.digits[i];
+        }
+        out[n++] = 'E';
+        const auto e = std::to_chars(out + n, out + n + 8, d.exponent);
+        return size_t(e.ptr - out);
+    }
+    if (d.exponent < 0) {
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = 0; i < -d.exponent - 1; ++i)
+            out[n++] = '0';
+        for (int i = 0; i < d.count; ++i)
+            out[n++] = d.digits[i];
+        return n;
+    }
+    const int intDigits = d.exponent + 1;
+    for (int i = 0; i < intDigits; ++i)
+        out[n++] = i < d.count ? d.digits[i] : '0';
+    if (d.count > intDigits) {
+        out[n++] = '.';
+        for (int i = intDigits; i < d.count; ++i)
+            out[n++] = d.digits[i];
+    }
+    return n;
+}
+
 std::string formatGeneral(double value)
 {
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "INF";
-    if (value == 0)
-        return "0";
-
-    // Fifteen significant digits, correctly rounded: "d.ddddddddddddddde[+-]x".
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    std::string text(buf, res.ptr);
-    const bool negative = text[0] == '-';
-    const size_t ePos = text.find('e');
-    std::string digits;
-    for (size_t i = negative ? 1 : 0; i < ePos; ++i)
-        if (text[i] != '.')
-            digits += text[i];
-    const int exponent = std::atoi(text.c_str() + ePos + 1);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-
-    std::string out = negative ? "-" : "";
-    if (exponent < -5 || exponent >= 15) {
-        out += digits[0];
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        out += "E" + std::to_string(exponent);
-        return out;
-    }
-    if (exponent < 0) {
-        out += "0." + std::string(size_t(-exponent - 1), '0') + digits;
-        return out;
-    }
-    const size_t intDigits = size_t(exponent) + 1;
-    if (digits.size() <= intDigits)
-        return out + digits + std::string(intDigits - digits.size(), '0');
-    return out + digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+    char buf[GeneralTextSize];
+    return std::string(buf, writeGeneral(buf, value));
 }
 
 std::string formatFixed(double value, int decimals)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -228,6 +232,31 @@ TEST(DxfWriter, Failures)
     } catch (const DxfError &e) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + writer.FileName + "\". ", 0), 0u);
     }
+}
+
+// A disk that fills up: the write error is reported, the file left as far as it got.
+TEST(DxfWriter, WriteErrorIsReported)
+{
+    const std::vector<PathRecord> records = readProgram(SmallProgram);
+    TDXFConverter writer;
+    writer.Root = &records;
+    writer.FileName = tempPath("full.dxf");
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    try {
+        writer.SaveToFile();
+    } catch (const DxfError &e) {
+        error = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(error.rfind("Cannot write file \"" + writer.FileName + "\". ", 0), 0u) << error;
+    EXPECT_LE(readFile(writer.FileName).size(), 100u);
 }
 
 // What a real DXF reader makes of an export: no audit error, the layers with

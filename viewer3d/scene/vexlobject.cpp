@@ -1,6 +1,7 @@
 #include "viewer3d/scene/vexlobject.h"
 
 #include "platform/app/textfile.h"
+#include "viewer3d/scene/vexlbatch.h"
 #include "viewer3d/scene/vexlscene.h"
 
 #include <GL/glu.h>
@@ -17,6 +18,7 @@ void RegisterBuiltInClasses(); // vexlregistry.cpp
 
 namespace {
 long liveObjects = 0;
+int batchThreshold = 256;
 
 std::map<std::string, TVexlFactory> &registry()
 {
@@ -321,6 +323,7 @@ TVexlObject::~TVexlObject()
 {
     --liveObjects;
     if (parent_) {
+        parentBatchDirty();
         auto &v = parent_->children_;
         v.erase(std::find(v.begin(), v.end(), this));
         parent_ = nullptr;
@@ -336,6 +339,33 @@ TVexlObject::~TVexlObject()
 
 long TVexlObject::LiveObjects() { return liveObjects; }
 
+void TVexlObject::SetBatchThreshold(int children) { batchThreshold = children; }
+int TVexlObject::BatchThreshold() { return batchThreshold; }
+
+bool TVexlObject::BatchEligible() const
+{
+    if (!visible_ || selected_ || castShadows_ || receiveShadows_ || material_ || !children_.empty())
+        return false;
+    if (materialIndex_ >= 0 && scene_ && scene_->MaterialLibrary()
+        && materialIndex_ < scene_->MaterialLibrary()->Materials().Count())
+        return false;
+    return true;
+}
+
+void TVexlObject::parentBatchDirty() const
+{
+    if (parent_ && parent_->batch_)
+        parent_->batch_->dirty = true;
+}
+
+void TVexlObject::SetSelectedQuiet(bool v)
+{
+    if (selected_ == v)
+        return;
+    selected_ = v;
+    parentBatchDirty(); // a selected shape draws itself, with its box
+}
+
 void TVexlObject::SetParentComponent(TVexlObject *Value)
 {
     // Attaching below itself would make the tree a loop that every walk follows forever.
@@ -343,6 +373,7 @@ void TVexlObject::SetParentComponent(TVexlObject *Value)
         if (a == this)
             throw VexlError("Cannot attach a scene object below itself");
     if (parent_) {
+        parentBatchDirty();
         auto &v = parent_->children_;
         v.erase(std::find(v.begin(), v.end(), this));
         parent_ = nullptr;
@@ -475,6 +506,8 @@ void TVexlObject::InitBounds()
 
 void TVexlObject::Changed(TVexlPersistent *Sender)
 {
+    if (batch_)
+        batch_->dirty = true;
     if (updateCount_ == 0 && parent_)
         parent_->Changed(Sender);
 }
@@ -547,6 +580,15 @@ double TVexlObject::GetAbsoluteRadius() const
 
 void TVexlObject::RenderChildren(TVexlScene *Scene, int Pass, int Mode)
 {
+    if (Mode != rmSelect && int(children_.size()) >= batchThreshold) {
+        if (!batch_)
+            batch_ = std::make_unique<TVexlBatch>();
+        const std::vector<TVexlObject *> &others = batch_->Prepare(*this);
+        batch_->Draw(Scene, Pass);
+        for (std::size_t k = 0; k < others.size(); ++k)
+            others[k]->RenderPass(Scene, Pass, Mode);
+        return;
+    }
     for (std::size_t k = 0; k < children_.size(); ++k)
         children_[k]->RenderPass(Scene, Pass, Mode);
 }
@@ -577,7 +619,7 @@ void TVexlObject::DrawSelectionBox()
 {
     TGLArrayd3 a, b;
     GetLocalExtents(a, b);
-    glPushAttrib(GL_LIGHTING_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glPushAttrib(GL_LIGHTING_BIT | GL_LINE_BIT | GL_POINT_BIT);
     glEnable(GL_COLOR_MATERIAL);
     glDisable(GL_LIGHTING);
     glLineStipple(1, 0xAAAA);
@@ -820,6 +862,7 @@ void TVexlObject::Assign(const TVexlObject &Source)
 {
     if (&Source == this)
         return;
+    parentBatchDirty();
     ident_ = Source.ident_;
     color_ = Source.color_;
     colorFloats_ = Source.colorFloats_;

@@ -17,6 +17,8 @@ namespace vexl {
 
 class TVexlObject;
 class TVexlScene;
+class TVexlBatch;
+class TVexlBatchBuilder;
 
 // A point of three doubles that reports its changes.
 class TVexlVertex3 : public TVexlPersistent
@@ -147,7 +149,7 @@ public:
     virtual void SetVisible(bool Value);
     bool Selected() const { return selected_; }
     virtual void SetSelected(bool Value);
-    void SetSelectedQuiet(bool v) { selected_ = v; }
+    void SetSelectedQuiet(bool v);
     TVexlDrawType DrawType() const { return drawType_; }
     virtual void SetDrawType(TVexlDrawType Value);
     bool CastShadows() const { return castShadows_; }
@@ -224,6 +226,19 @@ public:
     // Live scene objects of the whole library.
     static long LiveObjects();
 
+    // ---- drawing many children at once ----
+    // A parent with at least this many children draws its plain shapes from
+    // display lists instead of one by one (see vexlbatch.h).
+    static void SetBatchThreshold(int children);
+    static int BatchThreshold();
+    // Drawn like every other plain shape: visible, no children, not selected, no
+    // shadows, no material of its own or from the library.
+    bool BatchEligible() const;
+    // Adds the shape's vertexes to a batch; false when it must draw itself.
+    virtual bool AppendToBatch(TVexlBatchBuilder &) const { return false; }
+    const TVexlBatch *Batch() const { return batch_.get(); }
+    bool ColourWasSet() const { return colourSet_; }
+
 protected:
     void WriteColoredProps(VexlPropWriter w) const;
     bool ReadColoredProp(std::string_view name, const VexlValue &v);
@@ -240,6 +255,7 @@ protected:
 
 private:
     void readChildren(const VexlNode &node);
+    void parentBatchDirty() const;
     void setFreshMaterialColour(TVexlMaterial &m) const;
 
     std::string ident_;
@@ -258,6 +274,7 @@ private:
     std::unique_ptr<TVexlMaterial> material_;
     std::unique_ptr<TVexlXForm> xform_;
     TVexlVertex3 p1_, p2_;
+    std::unique_ptr<TVexlBatch> batch_;
 };
 
 class TVexlColoredObject : public TVexlObject

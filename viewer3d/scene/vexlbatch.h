@@ -1,0 +1,76 @@
+#pragma once
+// Drawing many plain shapes of one parent at once: their vertexes, already
+// taken through each shape's own transform, go into one display list per kind
+// of shape (points or lines, width, stipple, smoothing, how the colour drives
+// the material), so a frame of a million-move tool path is a handful of calls.
+// The lists are rebuilt after any change below the parent.
+#include "viewer3d/scene/vexlgeom.h"
+
+#include <GL/gl.h>
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace vexl {
+
+class TVexlObject;
+class TVexlScene;
+
+struct TVexlBatchKey
+{
+    bool points = false;
+    bool smooth = false;    // drawn blended in the transparent pass, else in the opaque one
+    bool ownAmbient = true; // the colour sets ambient and diffuse (else ambient stays $404040)
+    float width = 1;
+    int stipple = -1; // -1 none
+    auto operator<=>(const TVexlBatchKey &) const = default;
+};
+
+class TVexlBatchBuilder
+{
+public:
+    // Starts the vertexes of one shape: its group, colour and transform.
+    void Start(const TVexlObject &shape, const TVexlBatchKey &key);
+    void Vertex(const TGLArrayd3 &p);
+    void Vertex(const TGLArrayd3 &p, const float *rgb); // a colour of its own
+
+    struct Group
+    {
+        std::vector<float> positions;
+        std::vector<std::uint8_t> colours;
+    };
+    std::map<TVexlBatchKey, Group> groups;
+
+private:
+    Group *group_ = nullptr;
+    const TGLMatrixd4 *matrix_ = nullptr;
+    std::uint8_t rgba_[4] = {};
+};
+
+class TVexlBatch
+{
+public:
+    ~TVexlBatch();
+    bool dirty = true;
+    // Rebuilds from the parent's children when dirty or when drawn in another
+    // context group; returns the children it left to draw themselves.
+    const std::vector<TVexlObject *> &Prepare(TVexlObject &parent);
+    void Draw(TVexlScene *scene, int pass);
+    std::size_t VertexCount() const;
+
+private:
+    struct Lists
+    {
+        TVexlBatchKey key;
+        GLuint lit = 0, unlit = 0;
+        GLsizei count = 0;
+        std::vector<float> positions; // kept for the unlit list, made on first need
+    };
+    void release();
+    std::vector<Lists> lists_;
+    std::vector<TVexlObject *> others_;
+    const void *group_ = nullptr;
+};
+
+} // namespace vexl
