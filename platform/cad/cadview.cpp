@@ -1,0 +1,235 @@
+#include "platform/cad/cadview.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace pelvane::cad {
+
+DrawingView::DrawingView(Document *doc, QWidget *parent) : QWidget(parent), m_doc(doc)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(1, 1);
+    m_view = ViewTransform::fit(Box{}, 400, 300);
+}
+
+void DrawingView::setTransform(const ViewTransform &v)
+{
+    m_view = v;
+    m_fitted = true;
+    update();
+}
+
+void DrawingView::pushHistory()
+{
+    m_history.push_back(m_view);
+    if (m_history.size() > 50) m_history.erase(m_history.begin());
+}
+
+void DrawingView::zoomToBox(const Box &world)
+{
+    pushHistory();
+    m_view = ViewTransform::fit(world, width(), height());
+    m_fitted = true;
+    update();
+}
+
+void DrawingView::zoomExtents() { zoomToBox(m_doc->extents()); }
+
+void DrawingView::zoomPage()
+{
+    Box page;
+    page.add(0, 0);
+    page.add(m_doc->getDouble(DocProp::PageWidth, 0), m_doc->getDouble(DocProp::PageHeight, 0));
+    zoomToBox(page);
+}
+
+void DrawingView::zoomBy(double factor)
+{
+    if (!(factor > 0)) return;
+    pushHistory();
+    const double cx = m_view.wx(width() / 2.0), cy = m_view.wy(height() / 2.0);
+    m_view.scale = std::clamp(m_view.scale * factor, 1e-12, 1e12);
+    m_view.left = cx - width() / 2.0 / m_view.scale;
+    m_view.top = cy + height() / 2.0 / m_view.scale;
+    update();
+}
+
+void DrawingView::zoomPrevious()
+{
+    if (m_history.empty()) return;
+    m_view = m_history.back();
+    m_history.pop_back();
+    update();
+}
+
+void DrawingView::panBy(double dx, double dy)
+{
+    m_view.left -= dx / m_view.scale;
+    m_view.top += dy / m_view.scale;
+    update();
+}
+
+void DrawingView::setMode(Mode m)
+{
+    m_mode = m;
+    setCursor(m == Mode::Pick ? Qt::ArrowCursor : (m == Mode::Pan ? Qt::OpenHandCursor : Qt::CrossCursor));
+}
+
+int DrawingView::pickAt(QPoint pos)
+{
+    const double x = m_view.wx(pos.x()), y = m_view.wy(pos.y());
+    const int hit = m_doc->nearest(x, y, PickTolerance / m_view.scale);
+    if (hit >= 0) m_doc->pick(hit);
+    update();
+    return hit;
+}
+
+void DrawingView::refreshIndex() const
+{
+    if (m_index.revision() != m_doc->geometryRevision()) m_index.build(*m_doc);
+}
+
+QImage DrawingView::renderImage(QSize size) const
+{
+    refreshIndex();
+    QImage image(size, QImage::Format_RGB32);
+    renderRaster(*m_doc, m_index, m_view, image);
+    return image;
+}
+
+void DrawingView::drawOverlays(QPainter &p) const
+{
+    if (m_doc->getDouble(DocProp::PageShown, 0) != 0) {
+        p.setPen(QColor(128, 128, 128));
+        const double w = m_doc->getDouble(DocProp::PageWidth, 0), h = m_doc->getDouble(DocProp::PageHeight, 0);
+        p.drawRect(QRectF(QPointF(m_view.px(0), m_view.py(h)), QPointF(m_view.px(w), m_view.py(0))));
+    }
+    if (m_doc->getDouble(DocProp::AxesShown, 0) != 0) {
+        p.setPen(QColor(96, 96, 96));
+        p.drawLine(QPointF(m_view.px(0), 0), QPointF(m_view.px(0), height()));
+        p.drawLine(QPointF(0, m_view.py(0)), QPointF(width(), m_view.py(0)));
+    }
+    if (m_doc->getDouble(DocProp::GridShown, 0) != 0) {
+        // Grid spacing: a power of ten that leaves at least 10 pixels between dots.
+        const double step = std::pow(10.0, std::ceil(std::log10(10 / m_view.scale)));
+        p.setPen(QColor(80, 80, 80));
+        const double x0 = std::ceil(m_view.wx(0) / step) * step, y0 = std::floor(m_view.wy(0) / step) * step;
+        for (double x = x0; m_view.px(x) < width(); x += step)
+            for (double y = y0; m_view.py(y) < height(); y -= step) p.drawPoint(QPointF(m_view.px(x), m_view.py(y)));
+    }
+    if (m_dragging && m_mode == Mode::ZoomWindow) {
+        p.setPen(QPen(Qt::white, 0, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(m_dragStart, m_dragNow).normalized());
+    }
+}
+
+void DrawingView::paintEvent(QPaintEvent *)
+{
+    if (!m_fitted) {
+        m_view = ViewTransform::fit(m_doc->extents(), width(), height());
+        m_fitted = true;
+    }
+    refreshIndex();
+    // The frame is drawn again only when the drawing, the view or the size changed.
+    const bool same = m_frame.size() == size() && m_frameGeometry == m_doc->geometryRevision() &&
+                      m_frameStyle == m_doc->styleRevision() && m_frameView.scale == m_view.scale &&
+                      m_frameView.left == m_view.left && m_frameView.top == m_view.top;
+    if (!same) {
+        if (m_frame.size() != size()) m_frame = QImage(size(), QImage::Format_RGB32);
+        renderRaster(*m_doc, m_index, m_view, m_frame);
+        m_frameGeometry = m_doc->geometryRevision();
+        m_frameStyle = m_doc->styleRevision();
+        m_frameView = m_view;
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, m_frame);
+    drawOverlays(p);
+}
+
+void DrawingView::resizeEvent(QResizeEvent *e)
+{
+    // Keep the centre of the view where it was.
+    const QSize old = e->oldSize();
+    if (old.isValid() && m_fitted) {
+        const double cx = m_view.wx(old.width() / 2.0), cy = m_view.wy(old.height() / 2.0);
+        m_view.left = cx - width() / 2.0 / m_view.scale;
+        m_view.top = cy + height() / 2.0 / m_view.scale;
+    }
+    QWidget::resizeEvent(e);
+}
+
+void DrawingView::mousePressEvent(QMouseEvent *e)
+{
+    setFocus();
+    if (e->button() == Qt::MiddleButton || (e->button() == Qt::LeftButton && m_mode == Mode::Pan)) {
+        m_panning = true;
+        m_dragStart = m_dragNow = e->position().toPoint();
+        return;
+    }
+    if (e->button() != Qt::LeftButton) return;
+    if (m_mode == Mode::ZoomWindow) {
+        m_dragging = true;
+        m_dragStart = m_dragNow = e->position().toPoint();
+        return;
+    }
+    pickAt(e->position().toPoint());
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    emit cursorMoved(m_view.wx(pos.x()), m_view.wy(pos.y()));
+    if (m_panning) {
+        panBy(pos.x() - m_dragNow.x(), pos.y() - m_dragNow.y());
+        m_dragNow = pos;
+    } else if (m_dragging) {
+        m_dragNow = pos;
+        update();
+    }
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (m_panning) {
+        m_panning = false;
+        return;
+    }
+    if (!m_dragging) return;
+    m_dragging = false;
+    m_dragNow = e->position().toPoint();
+    const QRect r = QRect(m_dragStart, m_dragNow).normalized();
+    setMode(Mode::Pick);
+    if (r.width() < 3 || r.height() < 3) {
+        update();
+        return;
+    }
+    Box b;
+    b.add(m_view.wx(r.left()), m_view.wy(r.bottom()));
+    b.add(m_view.wx(r.right()), m_view.wy(r.top()));
+    pushHistory();
+    m_view = ViewTransform::fit(b, width(), height());
+    m_view.scale /= 0.95; // the window fills the view
+    const double cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
+    m_view.left = cx - width() / 2.0 / m_view.scale;
+    m_view.top = cy + height() / 2.0 / m_view.scale;
+    update();
+}
+
+void DrawingView::wheelEvent(QWheelEvent *e)
+{
+    // The point under the cursor stays in place.
+    const QPointF pos = e->position();
+    const double x = m_view.wx(pos.x()), y = m_view.wy(pos.y());
+    const double factor = std::pow(1.2, e->angleDelta().y() / 120.0);
+    m_view.scale = std::clamp(m_view.scale * factor, 1e-12, 1e12);
+    m_view.left = x - pos.x() / m_view.scale;
+    m_view.top = y + pos.y() / m_view.scale;
+    update();
+}
+
+} // namespace pelvane::cad
