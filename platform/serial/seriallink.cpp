@@ -47,6 +47,9 @@ public:
 
     void shutdown()
     {
+        m_timer->stop();
+        m_statusTimer->stop();
+        m_poll->stop();
         if (m_transfer) {
             m_transfer.reset();
             m_link->m_running = false;
@@ -450,9 +453,10 @@ SerialLink::SerialLink(QObject *parent) : QObject(parent), m_thread(new QThread)
 SerialLink::~SerialLink()
 {
     onWorker([this] { m_worker->shutdown(); });
+    // The worker's timers belong to its thread: it goes when the thread ends.
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->quit();
     m_thread->wait();
-    delete m_worker; // its thread has ended
     delete m_thread;
 }
 

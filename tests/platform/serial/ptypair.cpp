@@ -168,6 +168,14 @@ void TestPeer::waitQuiet(int quietMs, int timeoutMs) const
     }
 }
 
+PtyLine::PtyLine(int n) : com(n)
+{
+    if (!pair.ok())
+        return;
+    mapComPort(n, pair.appSide());
+    peer = std::make_unique<TestPeer>(pair.peerSide());
+}
+
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs)
 {
     QElapsedTimer t;

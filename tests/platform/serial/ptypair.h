@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -65,6 +66,15 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Stamp> m_stamps;
     std::thread m_thread;
+};
+
+// A fresh pair with the peer open on its far end and COMn mapped to its near end.
+struct PtyLine
+{
+    explicit PtyLine(int com);
+    PtyPair pair;
+    std::unique_ptr<TestPeer> peer;
+    int com;
 };
 
 // Runs the Qt event loop until pred() holds or timeoutMs passed.
