@@ -330,7 +330,6 @@ std::size_t ChangeitAllText(std::string_view text, std::string &out, bool doX, b
                             bool doZ, const RewriteParams &params)
 {
     out.clear();
-    out.reserve(text.size() + text.size() / 8);
     // Lines are independent of each other except in rotation, which carries the
     // current position from line to line; large texts of the other modes are cut
     // into pieces at line ends and rewritten side by side.
@@ -339,6 +338,7 @@ std::size_t ChangeitAllText(std::string_view text, std::string &out, bool doX, b
     const std::size_t pieces =
         mode == RewriteMode::Rotate ? 1 : std::clamp<std::size_t>(text.size() / kMinPiece, 1, std::min<std::size_t>(threads, 16));
     if (pieces == 1) {
+        out.reserve(text.size() + text.size() / 8);
         CoordinateRewriter rewriter(doX, doY, mode, doZ, params);
         std::exception_ptr error;
         const std::size_t changed = rewritePiece(rewriter, text, out, error);
@@ -372,6 +372,12 @@ std::size_t ChangeitAllText(std::string_view text, std::string &out, bool doX, b
         }
     }
     // The first error stops the run: the pieces after it stay as they were.
+    // Each piece is let go as soon as it is in place, so the new text is held
+    // about once, not twice.
+    std::size_t size = 0;
+    for (const std::string &o : outs)
+        size += o.size();
+    out.reserve(size);
     std::size_t total = 0;
     for (std::size_t k = 0; k < piece.size(); ++k) {
         out += outs[k];

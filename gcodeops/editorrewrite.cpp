@@ -1,0 +1,52 @@
+#include "gcodeops/editorrewrite.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/editor/editorcontrol.h"
+
+namespace pelvane::gcodeops {
+
+namespace {
+
+void putText(EditorControl &editor, const std::string &text)
+{
+    const int caretLine = editor.caretLine();
+    const int caretColumn = editor.caretColumn();
+    const int topLine = editor.topLine();
+    {
+        // Latin-1: one byte one character, so every byte comes back as it was.
+        const QString whole = QString::fromLatin1(text.data(), qsizetype(text.size()));
+        editor.setText(whole); // one undo step
+    }
+    editor.setCaretLine(caretLine);
+    editor.setCaretColumn(caretColumn);
+    editor.setTopLine(topLine);
+}
+
+} // namespace
+
+std::size_t ChangeitAll(EditorControl &editor, bool doX, bool doY, RewriteMode mode, bool doZ,
+                        const RewriteParams &params)
+{
+    std::string out;
+    std::size_t changed = 0;
+    std::exception_ptr error;
+    {
+        const QByteArray text = editor.bytes();
+        try {
+            changed = ChangeitAllText(std::string_view(text.constData(), std::size_t(text.size())), out, doX, doY,
+                                      mode, doZ, params);
+        } catch (const ConversionError &) {
+            error = std::current_exception();
+            changed = 1; // the failing line or those before it may have changed
+        }
+    } // the copy of the old text goes before the new one is handed over
+    if (changed > 0)
+        putText(editor, out);
+    if (error)
+        std::rethrow_exception(error);
+    return changed;
+}
+
+} // namespace pelvane::gcodeops

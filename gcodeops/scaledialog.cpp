@@ -1,0 +1,97 @@
+#include "gcodeops/scaledialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace pelvane::gcodeops {
+
+TFrmScale::TFrmScale(int scaleMode, int language, QWidget *parent)
+    : QDialog(parent),
+      mxlbl(new QLabel(this)),
+      MYlbl(new QLabel(this)),
+      MZlbl(new QLabel(this)),
+      MXEdit(new QLineEdit(this)),
+      MYEdit(new QLineEdit(this)),
+      MZEdit(new QLineEdit(this)),
+      butOK(new QPushButton(QStringLiteral("&OK"), this)),
+      ButCan(new QPushButton(QStringLiteral("&Cancel"), this)),
+      m_scaleMode(scaleMode),
+      m_language(language),
+      m_settings(this, QStringLiteral("FrmScale"), QStringLiteral("Pelvane Mill"))
+{
+    setObjectName(QStringLiteral("FrmScale"));
+    setWindowTitle(QStringLiteral("Scaling"));
+    mxlbl->setObjectName(QStringLiteral("mxlbl"));
+    MYlbl->setObjectName(QStringLiteral("MYlbl"));
+    MZlbl->setObjectName(QStringLiteral("MZlbl"));
+    MXEdit->setObjectName(QStringLiteral("MXEdit"));
+    MYEdit->setObjectName(QStringLiteral("MYEdit"));
+    MZEdit->setObjectName(QStringLiteral("MZEdit"));
+    butOK->setObjectName(QStringLiteral("butOK"));
+    ButCan->setObjectName(QStringLiteral("ButCan"));
+    butOK->setAutoDefault(false);
+    ButCan->setAutoDefault(false);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(mxlbl, 0, 0);
+    grid->addWidget(MXEdit, 0, 1);
+    grid->addWidget(MYlbl, 1, 0);
+    grid->addWidget(MYEdit, 1, 1);
+    grid->addWidget(MZlbl, 2, 0);
+    grid->addWidget(MZEdit, 2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(butOK);
+    buttons->addWidget(ButCan);
+    grid->addLayout(buttons, 3, 0, 1, 2);
+    setTabOrder(MXEdit, MYEdit);
+    setTabOrder(MYEdit, MZEdit);
+    setTabOrder(MZEdit, butOK);
+    setTabOrder(butOK, ButCan);
+
+    m_fields.addNumber(MXEdit);
+    m_fields.addNumber(MYEdit);
+    m_fields.addNumber(MZEdit);
+    connect(butOK, &QPushButton::clicked, this, [this] { butOKClick(); });
+    connect(ButCan, &QPushButton::clicked, this, &QDialog::reject); // Esc also rejects
+    m_settings.restore(); // window position and size only
+    FormShow();
+}
+
+void TFrmScale::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+    MXEdit->setFocus();
+}
+
+void TFrmScale::FormShow()
+{
+    const bool german = m_language == 2;
+    if (m_scaleMode == 1) {
+        setWindowTitle(QStringLiteral("Scaling"));
+        mxlbl->setText(german ? QStringLiteral("X Achsen Skalierwert") : QStringLiteral("X Axis Scale Value"));
+        MYlbl->setText(german ? QStringLiteral("Y Achsen Skalierwert") : QStringLiteral("Y Axis Scale Value"));
+        MZlbl->setText(german ? QStringLiteral("Z Achsen Skalierwert") : QStringLiteral("Z Axis Scale Value"));
+    } else {
+        setWindowTitle(QStringLiteral("Translation"));
+        mxlbl->setText(german ? QStringLiteral("X Achsen Verschiebung") : QStringLiteral("X Translation Value"));
+        MYlbl->setText(german ? QStringLiteral("Y Achsen Verschiebung") : QStringLiteral("Y Translation Value"));
+        MZlbl->setText(german ? QStringLiteral("Z Achsen Verschiebung") : QStringLiteral("Z Translation Value"));
+    }
+}
+
+void TFrmScale::butOKClick()
+{
+    if (!m_fields.checkAll())
+        return; // a red field keeps the dialog open
+    XFactor = toNumber(MXEdit->text()).value_or(0);
+    YFactor = toNumber(MYEdit->text()).value_or(0);
+    ZFactor = toNumber(MZEdit->text()).value_or(0);
+    accept();
+}
+
+} // namespace pelvane::gcodeops
