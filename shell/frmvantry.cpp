@@ -169,6 +169,10 @@ void TFrmVantry::connectHandlers()
     on("MnuExit", [this] { MnuExitClick(); });
     on("MnuReloadFile", [this] { MnuReloadFileClick(); });
     on("MnuInsertFile", [this] { MnuInsertFileClick(); });
+    on("Mnu2DBackplot", [this] { Mnu2DBackplotClick(); });
+    on("Mnu3DBackplot", [this] { Mnu3DBackplotClick(); });
+    on("MnuBrisklet", [this] { MnuBriskletClick(); });
+    on("MnuContents", [this] { MnuContentsClick(); });
 
     // Edit commands hand the work to the editor; the clipboard ones mark the text changed.
     auto undo = [this] { m_memo->undo(); };
@@ -220,19 +224,7 @@ void TFrmVantry::FormActivate()
     menuItem("MnuEOR")->setVisible(filter);
     m_memo->setGutter(menuItem("MnuGutter")->isChecked());
 
-    // Entries that start the other programs, shown when the program lies beside this one.
-    const QString here = pelvane::executableFolder();
-    if (QFileInfo::exists(here + "skelmar")) {
-        menuItem("Mnu2DBackplot")->setVisible(true);
-        menuItem("MnuPlugins")->setVisible(true);
-    }
-    if (QFileInfo::exists(here + "quorlin")) {
-        menuItem("Mnu3DBackplot")->setVisible(true);
-        menuItem("MnuPlugins")->setVisible(true);
-    }
-    if (QFileInfo::exists(here + "brisklet"))
-        menuItem("MnuBrisklet")->setVisible(true);
-
+    ChkPlugins();
     openCommandLineFile();
 
     const QString cpth = m_editCpth->text();

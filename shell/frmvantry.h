@@ -73,6 +73,14 @@ public:
     void RecentFileClick(const QString &path);
     void MnuExitClick();
     void CMemoChange();
+    void ChkPlugins();
+    void Mnu2DBackplotClick();
+    void Mnu3DBackplotClick();
+    void MnuBriskletClick();
+    void MnuContentsClick();
+    // Runs a program that lies beside this one and waits for it to end; the window
+    // keeps painting meanwhile but takes no input. False when it could not start.
+    bool runSiblingAndWait(const QString &program);
 
     // Called once by the first activation, in the order they were added, at the
     // step where the program's other subsystems hook in (generator bar, DNC start-up).

@@ -22,6 +22,12 @@ QString executableFolder()
     return withSlash(QCoreApplication::applicationDirPath());
 }
 
+QString siblingProgramFolder()
+{
+    const QString forced = qEnvironmentVariable("PELVANE_BIN_DIR");
+    return forced.isEmpty() ? executableFolder() : withSlash(forced);
+}
+
 QString programFolder()
 {
     const QString forced = qEnvironmentVariable("PELVANE_DATA_DIR");

@@ -14,6 +14,10 @@ QString programFolder();
 // The folder the executable lies in, with a trailing "/".
 QString executableFolder();
 
+// Where the other programs of the tool set lie: beside this one, or in
+// PELVANE_BIN_DIR when set (tests, a build tree run from elsewhere). Trailing "/".
+QString siblingProgramFolder();
+
 // Folder of the shipped defaults (installed under share/pelvane/).
 QString sharedDataFolder();
 
