@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/editor/editorcontrol.h"
 
@@ -9,7 +10,8 @@ namespace pelvane::gcodeops {
 
 namespace {
 
-void putText(EditorControl &editor, const std::string &text)
+// Takes the new text and lets it go as soon as the editor's copy exists.
+void putText(EditorControl &editor, std::string &&text)
 {
     const int caretLine = editor.caretLine();
     const int caretColumn = editor.caretColumn();
@@ -17,6 +19,7 @@ void putText(EditorControl &editor, const std::string &text)
     {
         // Latin-1: one byte one character, so every byte comes back as it was.
         const QString whole = QString::fromLatin1(text.data(), qsizetype(text.size()));
+        std::string().swap(text);
         editor.setText(whole); // one undo step
     }
     editor.setCaretLine(caretLine);
@@ -43,7 +46,7 @@ std::size_t ChangeitAll(EditorControl &editor, bool doX, bool doY, RewriteMode m
         }
     } // the copy of the old text goes before the new one is handed over
     if (changed > 0)
-        putText(editor, out);
+        putText(editor, std::move(out));
     if (error)
         std::rethrow_exception(error);
     return changed;
