@@ -360,7 +360,7 @@ TEST_F(BarFixture, ToolStartDialog)
         d->Butok->click();
         EXPECT_TRUE(d->isVisible());
         EXPECT_TRUE(isFieldRed(d->EditSspd));
-        d->EditSspd->setText("1500");
+        QTest::keyClicks(d->EditSspd, "1500"); // typing clears the red mark
         d->RGSdirReverse->setChecked(true);
         d->CBoxCoolnt->setChecked(false);
         d->Butok->click();
