@@ -2,7 +2,8 @@
 // command to the rewritten program shown, and the peak memory it takes above
 // the loaded editor.
 //
-// usage: bench_gcodeops_editor PROGRAM
+// usage: bench_gcodeops_editor PROGRAM [--colouring]
+// --colouring attaches the program's G-code colouring, as in the main window.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <Qsci/qsciscintilla.h>
@@ -13,6 +14,9 @@
 
 #include "gcodeops/editorrewrite.h"
 #include "platform/editor/editorcontrol.h"
+#ifdef HAVE_COLOURING
+#include "shell/colouring/tmparser.h"
+#endif
 
 namespace {
 
@@ -51,6 +55,15 @@ int main(int argc, char **argv)
     editor.view()->resize(800, 600);
     window.resize(800, 600);
     window.show();
+    if (argc > 2 && std::string(argv[2]) == "--colouring") {
+#ifdef HAVE_COLOURING
+        editor.setLexer(new pelvane::TMParser(&editor));
+        std::cout << "with the G-code colouring\n";
+#else
+        std::cerr << "built without the colouring\n";
+        return 2;
+#endif
+    }
     editor.loadFile(QString::fromLocal8Bit(argv[1]));
     app.processEvents();
     const long textBytes = long(editor.bytes().size());
