@@ -1,15 +1,33 @@
 #include "shell/colouring/lineclass.h"
 
+#include <cstring>
+
 namespace pelvane {
 
 namespace {
-// True when the first occurrence of word in line starts at p: the word is at p
-// and does not occur in the text before it (which cannot hold it otherwise).
-bool firstAt(std::string_view line, std::string_view word, std::size_t p)
+bool containsM98(std::string_view line)
 {
-    if (line.compare(p, word.size(), word) != 0)
-        return false;
-    return line.substr(0, p + word.size() - 1).find(word) == std::string_view::npos;
+    const char *s = line.data();
+    std::size_t left = line.size();
+    while (left >= 3) {
+        const void *m = std::memchr(s, 'M', left - 2);
+        if (!m)
+            return false;
+        const char *at = static_cast<const char *>(m);
+        if (at[1] == '9' && at[2] == '8')
+            return true;
+        left -= std::size_t(at + 1 - s);
+        s = at + 1;
+    }
+    return false;
+}
+
+// True when word (a "G" word) is in line at p. Before p stand at most an "N",
+// its digits and one blank, so no "G" word can occur earlier: being at p is
+// the same as its first occurrence starting at p.
+bool gWordAt(std::string_view line, std::size_t p, std::string_view word)
+{
+    return line.size() - p >= word.size() && std::memcmp(line.data() + p, word.data(), word.size()) == 0;
 }
 } // namespace
 
@@ -28,28 +46,29 @@ int lineClass(std::string_view line)
     if (p >= len)
         return ClassOther;
     const char c = line[p];
+    const bool g = c == 'G';
     if (c == '[' || c == '(')
         return ClassComment;
-    if (firstAt(line, "G92", p))
+    if (g && gWordAt(line, p, "G92"))
         return ClassComment;
     if (c == 'Z')
         return ClassZ;
-    if (line.find("M98") != std::string_view::npos)
+    if (containsM98(line))
         return ClassM;
     if (c == 'T' || c == 'A')
         return ClassTool;
-    if (firstAt(line, "G43", p) || firstAt(line, "G5", p))
+    if (g && (gWordAt(line, p, "G43") || gWordAt(line, p, "G5")))
         return ClassTool;
     if (c == 'O')
         return ClassO;
     if (c == 'M')
         return ClassM;
+    if (!g)
+        return ClassOther;
     for (std::string_view w : {"G2", "G3", "G02", "G03", "G13", "G1", "G01"})
-        if (firstAt(line, w, p))
+        if (gWordAt(line, p, w))
             return ClassFeed;
-    if (c == 'G')
-        return ClassOtherG;
-    return ClassOther;
+    return ClassOtherG;
 }
 
 } // namespace pelvane

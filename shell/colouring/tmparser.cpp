@@ -99,9 +99,11 @@ void TMParser::colourLines(int first, int last)
         char *styles = m_styles.data();
         long i = 0;
         while (i < n) {
-            long e = i;
-            while (e < n && text[e] != '\n' && text[e] != '\r')
-                ++e;
+            // The line ends at the first CR or LF (a lone CR ends a line, as in the editor).
+            const void *lf = std::memchr(text + i, '\n', std::size_t(n - i));
+            long e = lf ? static_cast<const char *>(lf) - text : n;
+            if (const void *cr = std::memchr(text + i, '\r', std::size_t(e - i)))
+                e = static_cast<const char *>(cr) - text;
             const int cls = lineClass(std::string_view(text + i, std::size_t(e - i)));
             // The line end takes the line's class; it is never drawn as text.
             if (e < n && text[e] == '\r')
@@ -138,7 +140,8 @@ void TMParser::styleText(int start, int end)
     // A long uncoloured stretch ends at the last line in view: colour the screen
     // above that end and declare the text coloured only up to the start, so the
     // lines skipped are asked for again when they are shown.
-    const int onScreen = int(ed->SendScintilla(Sci::SCI_LINESONSCREEN)) + 2;
+    // At least a screenful of either view: the second view on the text asks the same way.
+    const int onScreen = std::max(int(ed->SendScintilla(Sci::SCI_LINESONSCREEN)) + 2, kTailLines);
     colourLines(std::max(firstLine, lastLine - onScreen), lastLine);
     ed->SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(start), 0x1f);
 }

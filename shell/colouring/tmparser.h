@@ -43,6 +43,8 @@ public:
 
     // Longest stretch, in lines, that a request colours whole.
     static constexpr int kWholeRequestLines = 20000;
+    // Lines coloured above the end of a long request, at the least.
+    static constexpr int kTailLines = 200;
 
 private:
     QFont m_font;
