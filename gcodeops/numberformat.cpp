@@ -17,7 +17,6 @@ namespace {
 
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -258,24 +257,25 @@ void appendRewrite(std::string &out, double value, int decPlaces)
         const double a = std::fabs(value);
         const double s = a * kPow10[decPlaces];
         if (s < 8e9) {
-            const double whole = std::floor(s);
-            const double frac = s - whole;
+            const auto whole = std::uint64_t(s); // s >= 0: truncation is the floor
+            const double frac = s - double(whole);
             if (std::fabs(frac - 0.5) > 1e-5) {
-                const std::uint64_t n = std::uint64_t(whole) + (frac > 0.5 ? 1 : 0);
-                const std::uint64_t unit = kPow10Int[decPlaces];
-                if (n != 0 && std::signbit(value))
-                    out += '-';
-                appendInteger(out, n / unit);
-                out += '.';
-                if (decPlaces > 0) {
-                    char buf[8];
-                    std::uint64_t f = n % unit;
-                    for (int i = decPlaces - 1; i >= 0; --i) {
-                        buf[i] = char('0' + f % 10);
-                        f /= 10;
-                    }
-                    out.append(buf, std::size_t(decPlaces));
+                std::uint64_t n = whole + (frac > 0.5 ? 1 : 0);
+                // Digits written backwards into a small buffer, appended at once.
+                char buf[32];
+                char *p = buf + sizeof buf;
+                for (int i = 0; i < decPlaces; ++i) {
+                    *--p = char('0' + n % 10);
+                    n /= 10;
                 }
+                *--p = '.';
+                do {
+                    *--p = char('0' + n % 10);
+                    n /= 10;
+                } while (n != 0);
+                if (std::signbit(value) && (whole != 0 || frac > 0.5))
+                    *--p = '-';
+                out.append(p, std::size_t(buf + sizeof buf - p));
                 return;
             }
         }
