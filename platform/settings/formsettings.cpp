@@ -369,18 +369,24 @@ bool FormSettings::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void FormSettings::enableRestartAtLogon()
+void FormSettings::enableRestartAtLogon() { setRestartAtLogon(true); }
+
+void setRestartAtLogon(bool on)
 {
 #ifndef QT_NO_SESSIONMANAGER
     // Only a running XSMP session manager asks; elsewhere this never fires.
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!app)
         return;
-    connect(app, &QGuiApplication::saveStateRequest, this, [](QSessionManager &manager) {
-        manager.setRestartHint(QSessionManager::RestartIfRunning);
-        // Started again as the user starts it: no session arguments for the command line to trip on.
-        manager.setRestartCommand({QCoreApplication::applicationFilePath()});
+    static QMetaObject::Connection connection;
+    QObject::disconnect(connection);
+    connection = QObject::connect(app, &QGuiApplication::saveStateRequest, app, [on](QSessionManager &manager) {
+        manager.setRestartHint(on ? QSessionManager::RestartIfRunning : QSessionManager::RestartNever);
+        if (on) // started again as the user starts it: no session arguments for the command line to trip on
+            manager.setRestartCommand({QCoreApplication::applicationFilePath()});
     });
+#else
+    Q_UNUSED(on);
 #endif
 }
 

@@ -109,6 +109,11 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(FormSettings::Options)
 
+// Whether the desktop's session manager (XSMP) should start this program again at
+// the next logon when the session ends while it runs. Qt's own default is yes, so a
+// program that must not come back says false once at start.
+void setRestartAtLogon(bool on);
+
 // Strict readers of stored values: false when the value is missing or of the wrong type.
 bool settingToBool(const QVariant &v, bool *out);
 bool settingToInt(const QVariant &v, int *out);
