@@ -4,11 +4,14 @@
 #include "shell/colouring/lineclass.h"
 #include "shell/colouring/syntaxcolours.h"
 
+#include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include "tests/support/modal.h"
 
 using namespace pelvane;
 using Sci = QsciScintillaBase;
@@ -148,4 +151,21 @@ TEST(TMParser, NewColoursRepaintWithoutRecolouring)
                      (int(e.view()->SendScintilla(Sci::SCI_STYLEGETFORE, ClassComment)) >> 16) & 0xff),
               fromBgr(0x123456));
     setDefaultSyntaxColours();
+}
+
+TEST(TMParser, PrintingColoursThePagesItPrints)
+{
+    ColouredEditor e;
+    const int lines = 2 * TMParser::kWholeRequestLines;
+    e.editor.setText(program(lines));
+    e.editor.setCaretLine(lines - 1); // the start of the text is left uncoloured
+    e.paint();
+    const int from = 1000, to = 1300;
+    ASSERT_NE(e.styleAtLine(from + 2), e.expectedAt(from + 2)) << "not coloured before printing";
+    QsciPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(testsupport::tempFolder() + "/print.pdf");
+    ASSERT_TRUE(printer.printRange(e.view(), from, to));
+    for (int line = from; line <= to; ++line)
+        ASSERT_EQ(e.styleAtLine(line), e.expectedAt(line)) << line;
 }
