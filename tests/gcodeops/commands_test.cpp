@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include "gcodeops/rewritecommands.h"
 #include "gcodeops/rotatedialog.h"
 #include "gcodeops/scaledialog.h"
+#include "platform/app/guardedapplication.h"
 #include "platform/editor/editorcontrol.h"
 #include "tests/support/modal.h"
 
@@ -107,6 +109,21 @@ TEST_F(Commands, ConversionErrorKeepsTheLinesDoneAndThrows)
     EXPECT_EQ(memo.bytes(), QByteArray("G0 X25.4000\r\nG1 X50.8000Y1 0\r\nG1 X3\r\n"));
     memo.undo();
     EXPECT_EQ(memo.bytes(), QByteArray("G0 X1\r\nG1 X2 Y1 0\r\nG1 X3\r\n"));
+}
+
+// Run from a click, as a menu item runs it: the error reaches the default error box.
+TEST_F(Commands, ConversionErrorShowsInTheDefaultErrorBox)
+{
+    memo.loadBytes("G1 X1 Y.\r\n");
+    QStringList shown;
+    pelvane::GuardedApplication::setErrorReporter([&](const QString &text) { shown << text; });
+    QPushButton item("English to Metric", &window);
+    QObject::connect(&item, &QPushButton::clicked, [this] { EnglishtoMetric1Click(memo, 4); });
+    window.show();
+    QTest::mouseClick(&item, Qt::LeftButton);
+    pelvane::GuardedApplication::setErrorReporter(nullptr);
+    EXPECT_EQ(shown, QStringList{"'.' is not a valid floating point value"});
+    EXPECT_EQ(memo.line(0), "G1 X25.4000Y.");
 }
 
 TEST_F(Commands, LatinOneBytesComeBackAsTheyWere)
