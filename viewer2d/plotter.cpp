@@ -177,6 +177,7 @@ struct Run {
     float curH = 0, curV = 0, prevH = 0, prevV = 0, r = 0, i = 0, j = 0;
     bool rapid = false, arc = false, wordSeen = false;
     int direction = 0;
+    std::string upper, stripped; // buffers reused from line to line
 };
 
 // Draws an arc from the previous to the current position: about the centre the
@@ -208,12 +209,13 @@ void endLine(Run &run)
 
 void millLine(std::string_view raw, Run &run, cad::Document &doc, PlotState &state)
 {
-    std::string up(raw);
+    std::string &up = run.upper;
+    up.assign(raw);
     for (char &c : up)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     if (!up.empty() && up[0] == '[') return;
     const bool hadComment = up.find('(') != std::string::npos;
-    const std::string line = hadComment ? withoutComments(up) : up;
+    const std::string_view line = hadComment ? (run.stripped = withoutComments(up), std::string_view(run.stripped)) : std::string_view(up);
     if (hadComment && line.find_first_not_of(" \t\r") == std::string::npos) return; // a comment line
 
     const GCodes g = millCodes(line);
@@ -284,7 +286,7 @@ void latheLine(std::string_view raw, Run &run, cad::Document &doc, PlotState &st
 {
     if (!raw.empty() && raw[0] == '[') return;
     const bool hadComment = raw.find('(') != std::string_view::npos;
-    const std::string line = hadComment ? withoutComments(raw) : std::string(raw);
+    const std::string_view line = hadComment ? (run.stripped = withoutComments(raw), std::string_view(run.stripped)) : raw;
     if (hadComment && line.find_first_not_of(" \t\r") == std::string::npos) return;
 
     if (contains(line, "G0") || contains(line, "G74")) run.rapid = true;
@@ -344,6 +346,12 @@ void calcArcMidPt(int direction, double ph, double pv, double h, double v, doubl
 void plotText(std::string_view text, PlotMode mode, cad::Document &doc, PlotState &state)
 {
     doc.clear();
+    // One plot is one undo step.
+    struct Group {
+        cad::Document &d;
+        explicit Group(cad::Document &doc) : d(doc) { d.beginUndoGroup(); }
+        ~Group() { d.endUndoGroup(); }
+    } group(doc);
     Run run;
     size_t pos = 0;
     while (pos < text.size()) {

@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace pelvane::cad {
 
@@ -35,6 +36,13 @@ SpatialIndex::CellRange SpatialIndex::cellsOf(const Box &b) const
     auto cy = [this](double y) { return std::clamp(int((y - m_extents.minY) / m_cellH), 0, m_ny - 1); };
     return {cx(std::max(b.minX, m_extents.minX)), cy(std::max(b.minY, m_extents.minY)), cx(std::min(b.maxX, m_extents.maxX)),
             cy(std::min(b.maxY, m_extents.maxY))};
+}
+
+bool SpatialIndex::coversMostOf(const Box &window) const
+{
+    if (m_nx == 0 || m_ny == 0) return true;
+    const CellRange r = cellsOf(window);
+    return double(r.x1 - r.x0 + 1) * double(r.y1 - r.y0 + 1) / (double(m_nx) * double(m_ny)) > 0.2;
 }
 
 void SpatialIndex::build(const Document &doc)
@@ -71,8 +79,8 @@ void SpatialIndex::build(const Document &doc)
         return;
     }
     const double w = std::max(m_extents.maxX - m_extents.minX, 1e-9), h = std::max(m_extents.maxY - m_extents.minY, 1e-9);
-    // About four entities a cell, at most 512 cells a side.
-    const double cells = std::clamp(double(n) / 4, 1.0, 512.0 * 512.0);
+    // About sixteen entities a cell, at most 512 cells a side.
+    const double cells = std::clamp(double(n) / 16, 1.0, 512.0 * 512.0);
     const double side = std::sqrt(cells * w / h);
     m_nx = std::clamp(int(side), 1, 512);
     m_ny = std::clamp(int(cells / std::max(side, 1.0)), 1, 512);
@@ -81,7 +89,7 @@ void SpatialIndex::build(const Document &doc)
     const size_t nc = size_t(m_nx) * size_t(m_ny);
     m_cellStart.assign(nc + 1, 0);
     std::vector<uint8_t> big(n, 0);
-    constexpr int BigCells = 64;
+    constexpr int BigCells = 256;
     for (size_t i = 0; i < n; ++i) {
         if (!m_live[i]) continue;
         const CellRange r = cellsOf(m_boxes[i]);
@@ -108,23 +116,29 @@ void SpatialIndex::build(const Document &doc)
 
 namespace {
 
+// Rounds a non-negative value to the nearest integer (the library call is slow).
+inline int roundPositive(double v) { return int(v + 0.5); }
+
+// An image, or one band of its rows, to draw into.
 struct Canvas {
     uint32_t *bits;
     int w, h;
     qsizetype stride; // in pixels
+    int top = 0, bottom = -1;      // the band's first and last row
+    int left = 0, right = -1;      // and columns
 
     void pixel(int x, int y, uint32_t c)
     {
-        if (unsigned(x) < unsigned(w) && unsigned(y) < unsigned(h)) bits[y * stride + x] = c;
+        if (x >= left && x <= right && y >= top && y <= bottom) bits[y * stride + x] = c;
     }
 
     // Liang-Barsky clipping to the pixel area, then Bresenham.
     void line(double x0, double y0, double x1, double y1, uint32_t c)
     {
-        const double xmax = w - 1, ymax = h - 1;
+        const double xmin = left, xmax = right, ymin = top, ymax = bottom;
         if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
-        if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 > xmax && x1 > xmax) || (y0 > ymax && y1 > ymax)) return;
-        if (x0 < 0 || x1 < 0 || y0 < 0 || y1 < 0 || x0 > xmax || x1 > xmax || y0 > ymax || y1 > ymax) {
+        if ((x0 < xmin && x1 < xmin) || (y0 < ymin && y1 < ymin) || (x0 > xmax && x1 > xmax) || (y0 > ymax && y1 > ymax)) return;
+        if (x0 < xmin || x1 < xmin || y0 < ymin || y1 < ymin || x0 > xmax || x1 > xmax || y0 > ymax || y1 > ymax) {
             double t0 = 0, t1 = 1;
             const double dx = x1 - x0, dy = y1 - y0;
             auto clip = [&](double p, double q) {
@@ -139,30 +153,40 @@ struct Canvas {
                 }
                 return true;
             };
-            if (!clip(-dx, x0) || !clip(dx, xmax - x0) || !clip(-dy, y0) || !clip(dy, ymax - y0)) return;
+            if (!clip(-dx, x0 - xmin) || !clip(dx, xmax - x0) || !clip(-dy, y0 - ymin) || !clip(dy, ymax - y0)) return;
             x1 = x0 + t1 * dx, y1 = y0 + t1 * dy;
             x0 = x0 + t0 * dx, y0 = y0 + t0 * dy;
         }
-        int ix0 = int(std::lround(x0)), iy0 = int(std::lround(y0));
-        const int ix1 = int(std::lround(x1)), iy1 = int(std::lround(y1));
-        const int adx = std::abs(ix1 - ix0), ady = -std::abs(iy1 - iy0);
-        const int sx = ix0 < ix1 ? 1 : -1, sy = iy0 < iy1 ? 1 : -1;
-        const qsizetype step = sy * stride;
-        uint32_t *p = bits + iy0 * stride + ix0;
-        int err = adx + ady;
-        for (;;) {
-            *p = c;
-            if (ix0 == ix1 && iy0 == iy1) break;
-            const int e2 = 2 * err;
-            if (e2 >= ady) {
-                err += ady;
-                ix0 += sx;
-                p += sx;
+        int ix0 = roundPositive(x0), iy0 = roundPositive(y0);
+        const int ix1 = roundPositive(x1), iy1 = roundPositive(y1);
+        if (iy0 < top || iy0 > bottom || iy1 < top || iy1 > bottom || ix0 < left || ix0 > right || ix1 < left || ix1 > right)
+            return; // rounding at the edge
+        // Fixed-point steps along the longer axis: no branches inside the loop.
+        const int dx = ix1 - ix0, dy = iy1 - iy0;
+        const int n = std::max(std::abs(dx), std::abs(dy));
+        if (n == 0) {
+            bits[iy0 * stride + ix0] = c;
+            return;
+        }
+        if (std::abs(dx) >= std::abs(dy)) {
+            const int sx = dx > 0 ? 1 : -1;
+            const int64_t slope = (int64_t(dy) << 32) / n;
+            int64_t yf = (int64_t(iy0) << 32) + (int64_t(1) << 31);
+            uint32_t *col = bits + ix0;
+            for (int k = 0; k <= n; ++k) {
+                col[(yf >> 32) * stride] = c;
+                col += sx;
+                yf += slope;
             }
-            if (e2 <= adx) {
-                err += adx;
-                iy0 += sy;
-                p += step;
+        } else {
+            const qsizetype sy = dy > 0 ? stride : -stride;
+            const int64_t slope = (int64_t(dx) << 32) / n;
+            int64_t xf = (int64_t(ix0) << 32) + (int64_t(1) << 31);
+            uint32_t *row = bits + iy0 * stride;
+            for (int k = 0; k <= n; ++k) {
+                row[xf >> 32] = c;
+                row += sy;
+                xf += slope;
             }
         }
     }
@@ -170,7 +194,7 @@ struct Canvas {
     void marker(double x, double y, uint32_t c)
     {
         if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9)) return;
-        const int ix = int(std::lround(x)), iy = int(std::lround(y));
+        const int ix = int(std::floor(x + 0.5)), iy = int(std::floor(y + 0.5));
         pixel(ix, iy, c);
         pixel(ix - 1, iy, c);
         pixel(ix + 1, iy, c);
@@ -192,7 +216,7 @@ void rasterArc(Canvas &cv, const ViewTransform &v, const ArcGeometry &a, uint32_
     const double rp = a.r * v.scale;
     const double cx = v.px(a.cx), cy = v.py(a.cy);
     // Whole arc outside the image: nothing to draw.
-    if (cx + rp < 0 || cx - rp > cv.w || cy + rp < 0 || cy - rp > cv.h) return;
+    if (cx + rp < cv.left - 1 || cx - rp > cv.right + 1 || cy + rp < cv.top - 1 || cy - rp > cv.bottom + 1) return;
     const int n = arcSegments(rp, a.sweep);
     const double step = a.sweep / n, cs = std::cos(step), sn = std::sin(step);
     double dx = std::cos(a.start) * rp, dy = std::sin(a.start) * rp;
@@ -251,33 +275,124 @@ void drawText(QPainter &p, const Document &doc, const ViewTransform &v, const En
 
 } // namespace
 
+namespace {
+
+// One thing to draw in a band: a line already in pixel coordinates, or any
+// other entity by its index (line = false).
+struct BandItem {
+    float x0, y0, x1, y1;
+    uint32_t colour;
+    uint32_t index;
+    bool line;
+};
+
+} // namespace
+
 void renderRaster(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image)
 {
-    image.fill(0xFF000000u);
-    Canvas cv{reinterpret_cast<uint32_t *>(image.bits()), image.width(), image.height(), image.bytesPerLine() / 4};
-    Box window;
-    window.add(view.wx(-2), view.wy(image.height() + 2));
-    window.add(view.wx(image.width() + 2), view.wy(-2));
-    const auto &ents = doc.entities();
-    std::vector<uint32_t> texts;
-    const size_t known = index.count();
-    index.query(window, [&](uint32_t i) {
-        if (i >= ents.size()) return;
-        const Entity &e = ents[i];
-        if (e.erased) return;
-        if (e.type == EntText)
-            texts.push_back(i);
-        else
-            rasterEntity(cv, doc, view, e, toQRgb(e.colour));
-    });
-    // Entities added after the index was built are drawn without it.
-    for (size_t i = known; i < ents.size(); ++i) {
-        if (ents[i].erased) continue;
-        if (ents[i].type == EntText)
-            texts.push_back(uint32_t(i));
-        else
-            rasterEntity(cv, doc, view, ents[i], toQRgb(ents[i].colour));
+    renderRasterRegion(doc, index, view, image, image.rect());
+}
+
+void renderRasterRegion(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image, QRect region)
+{
+    region = region.intersected(image.rect());
+    if (region.isEmpty()) return;
+    {
+        QPainter clear(&image);
+        clear.fillRect(region, Qt::black);
     }
+    const int w = image.width();
+    Canvas whole{reinterpret_cast<uint32_t *>(image.bits()), w, image.height(), image.bytesPerLine() / 4,
+                 region.top(), region.bottom(), region.left(), region.right()};
+    const int h = region.height(), y0 = region.top();
+    Box window;
+    window.add(view.wx(region.left() - 2), view.wy(region.bottom() + 2));
+    window.add(view.wx(region.right() + 2), view.wy(region.top() - 2));
+    const auto &ents = doc.entities();
+
+    // The candidates: all entities when much of the drawing is in view (a straight
+    // pass is faster), else those the index finds.
+    std::vector<uint32_t> candidates;
+    bool all = true;
+    if (index.count() == ents.size() && !index.coversMostOf(window)) {
+        all = false;
+        index.query(window, [&](uint32_t i) { candidates.push_back(i); });
+    }
+    const size_t total = all ? ents.size() : candidates.size();
+
+    // Work is split twice: entities into chunks that sort themselves into bands
+    // of rows, then bands drawn side by side. Bands take the chunks in order, so
+    // later entities still lie on top of earlier ones.
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    int threads = total < 20000 ? 1 : int(std::min(hw, 8u));
+    const int bands = threads;
+    const double bandHeight = double(h) / bands;
+    std::vector<std::vector<std::vector<BandItem>>> lists(static_cast<size_t>(threads),
+                                                          std::vector<std::vector<BandItem>>(static_cast<size_t>(bands)));
+    std::vector<std::vector<uint32_t>> texts(static_cast<size_t>(threads));
+    const double xlo = region.left() - 2, xhi = region.right() + 2, ylo = y0 - 2, yhi = region.bottom() + 2;
+    auto sortChunk = [&](int c) {
+        const size_t from = total * size_t(c) / size_t(threads), to = total * size_t(c + 1) / size_t(threads);
+        auto &mine = lists[size_t(c)];
+        for (auto &band : mine) band.reserve((to - from) / size_t(bands) + 16);
+        for (size_t k = from; k < to; ++k) {
+            const uint32_t i = all ? uint32_t(k) : candidates[k];
+            const Entity &e = ents[i];
+            if (e.erased) continue;
+            double top, bottom;
+            BandItem item{0, 0, 0, 0, toQRgb(e.colour), i, false};
+            if (e.type == EntLine) {
+                const double x0 = view.px(e.g[0]), y0 = view.py(e.g[1]), x1 = view.px(e.g[2]), y1 = view.py(e.g[3]);
+                if ((x0 < xlo && x1 < xlo) || (x0 > xhi && x1 > xhi) || (y0 < ylo && y1 < ylo) || (y0 > yhi && y1 > yhi)) continue;
+                if (std::fabs(x0) < 1e7 && std::fabs(x1) < 1e7 && std::fabs(y0) < 1e7 && std::fabs(y1) < 1e7) {
+                    item = {float(x0), float(y0), float(x1), float(y1), item.colour, i, true};
+                }
+                top = std::min(y0, y1);
+                bottom = std::max(y0, y1);
+            } else if (e.type == EntPoint) {
+                const double x = view.px(e.g[0]), y = view.py(e.g[1]);
+                if (x < xlo || x > xhi || y < ylo || y > yhi) continue;
+                top = y - 1;
+                bottom = y + 1;
+            } else if (e.type == EntText) {
+                texts[size_t(c)].push_back(i);
+                continue;
+            } else {
+                const Box b = i < index.count() ? index.box(i) : doc.entityBox(int(i));
+                if (b.maxX < window.minX || b.minX > window.maxX || b.maxY < window.minY || b.minY > window.maxY) continue;
+                top = view.py(b.maxY) - 1;
+                bottom = view.py(b.minY) + 1;
+            }
+            const int b0 = std::clamp(int(std::max(top - y0, 0.0) / bandHeight), 0, bands - 1);
+            const int b1 = std::clamp(int(std::min(bottom - y0, double(h)) / bandHeight), 0, bands - 1);
+            for (int b = b0; b <= b1; ++b) mine[size_t(b)].push_back(item);
+        }
+    };
+    auto drawBand = [&](int b) {
+        Canvas cv = whole;
+        cv.top = y0 + int(std::lround(bandHeight * b));
+        cv.bottom = b == bands - 1 ? region.bottom() : y0 + int(std::lround(bandHeight * (b + 1))) - 1;
+        for (int c = 0; c < threads; ++c)
+            for (const BandItem &it : lists[size_t(c)][size_t(b)]) {
+                if (it.line)
+                    cv.line(it.x0, it.y0, it.x1, it.y1, it.colour);
+                else
+                    rasterEntity(cv, doc, view, ents[it.index], it.colour);
+            }
+    };
+    auto inParallel = [threads](auto &&fn) {
+        if (threads == 1) {
+            fn(0);
+            return;
+        }
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t) pool.emplace_back(fn, t);
+        fn(0);
+        for (auto &t : pool) t.join();
+    };
+    inParallel(sortChunk);
+    inParallel(drawBand);
+
     const int sel = doc.selected();
     if (doc.isLive(sel) && doc.entity(sel).type != EntText) {
         // The selection is drawn thick in its own colour over a white halo.
@@ -285,16 +400,20 @@ void renderRaster(const Document &doc, const SpatialIndex &index, const ViewTran
         for (int d = -1; d <= 1; d += 2) {
             ViewTransform shifted = view;
             shifted.left += d / view.scale;
-            rasterEntity(cv, doc, shifted, e, 0xFFFFFFFFu);
+            rasterEntity(whole, doc, shifted, e, 0xFFFFFFFFu);
             shifted = view;
             shifted.top += d / view.scale;
-            rasterEntity(cv, doc, shifted, e, 0xFFFFFFFFu);
+            rasterEntity(whole, doc, shifted, e, 0xFFFFFFFFu);
         }
-        rasterEntity(cv, doc, view, e, toQRgb(e.colour));
+        rasterEntity(whole, doc, view, e, toQRgb(e.colour));
     }
-    if (!texts.empty()) {
+    bool anyText = false;
+    for (const auto &t : texts) anyText |= !t.empty();
+    if (anyText) {
         QPainter p(&image);
-        for (uint32_t i : texts) drawText(p, doc, view, ents[i], QColor::fromRgb(toQRgb(ents[i].colour)));
+        p.setClipRect(region);
+        for (const auto &t : texts)
+            for (uint32_t i : t) drawText(p, doc, view, ents[i], QColor::fromRgb(toQRgb(ents[i].colour)));
     }
 }
 

@@ -33,6 +33,10 @@ public:
     // Calls visit(index) once for each live entity whose box may meet the window.
     template <typename F> void query(const Box &window, F &&visit) const;
     size_t count() const { return m_boxes.size(); }
+    const Box &box(size_t i) const { return m_boxes[i]; }
+    // Whether the window takes in a good part of the cells (then a straight pass
+    // over all entities is faster than the cells).
+    bool coversMostOf(const Box &window) const;
 
 private:
     struct CellRange {
@@ -54,6 +58,8 @@ private:
 
 // Draws the document into image (already sized) on a black background.
 void renderRaster(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image);
+// The same for one rectangle of the image only (the rest stays as it was).
+void renderRasterRegion(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image, QRect region);
 
 // Draws the document with a painter inside the given view. On paper the
 // background stays white and white entities are drawn black.
@@ -70,10 +76,15 @@ template <typename F> void SpatialIndex::query(const Box &window, F &&visit) con
         window.minY > m_extents.maxY)
         return;
     const CellRange r = cellsOf(window);
-    if (r.x0 == 0 && r.y0 == 0 && r.x1 == m_nx - 1 && r.y1 == m_ny - 1) {
-        // All of it is in view: no need for the cells.
-        for (uint32_t i = 0; i < n; ++i)
-            if (m_live[i]) visit(i);
+    if (coversMostOf(window)) {
+        // Much of it is in view: a straight pass over the boxes is faster than the
+        // cells, whose entities lie scattered in memory.
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_live[i]) continue;
+            const Box &b = m_boxes[i];
+            if (b.maxX < window.minX || b.minX > window.maxX || b.maxY < window.minY || b.minY > window.maxY) continue;
+            visit(i);
+        }
         return;
     }
     if (m_stamp.size() != n) m_stamp.assign(n, 0);

@@ -140,8 +140,28 @@ void DrawingView::paintEvent(QPaintEvent *)
                       m_frameStyle == m_doc->styleRevision() && m_frameView.scale == m_view.scale &&
                       m_frameView.left == m_view.left && m_frameView.top == m_view.top;
     if (!same) {
-        if (m_frame.size() != size()) m_frame = QImage(size(), QImage::Format_RGB32);
-        renderRaster(*m_doc, m_index, m_view, m_frame);
+        // A pan by whole pixels moves the old frame and draws only the strips it uncovers.
+        const double dx = (m_frameView.left - m_view.left) * m_view.scale, dy = (m_view.top - m_frameView.top) * m_view.scale;
+        const int ix = int(std::lround(dx)), iy = int(std::lround(dy));
+        const bool shifted = m_frame.size() == size() && m_frameGeometry == m_doc->geometryRevision() &&
+                             m_frameStyle == m_doc->styleRevision() && m_frameView.scale == m_view.scale &&
+                             std::fabs(dx - ix) < 1e-6 && std::fabs(dy - iy) < 1e-6 && std::abs(ix) < width() / 2 &&
+                             std::abs(iy) < height() / 2 && m_doc->selected() < 0;
+        if (shifted) {
+            const QImage old = m_frame.copy();
+            {
+                QPainter shift(&m_frame);
+                shift.drawImage(ix, iy, old);
+            }
+            const int w = width(), h = height();
+            if (ix > 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(0, 0, ix, h));
+            if (ix < 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(w + ix, 0, -ix, h));
+            if (iy > 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(0, 0, w, iy));
+            if (iy < 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(0, h + iy, w, -iy));
+        } else {
+            if (m_frame.size() != size()) m_frame = QImage(size(), QImage::Format_RGB32);
+            renderRaster(*m_doc, m_index, m_view, m_frame);
+        }
         m_frameGeometry = m_doc->geometryRevision();
         m_frameStyle = m_doc->styleRevision();
         m_frameView = m_view;

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace pelvane::cad {
 
@@ -99,13 +100,18 @@ class BufferWriter : public DL_WriterA
 {
 public:
     explicit BufferWriter(std::string &out) : DL_WriterA("/dev/null", DL_Codes::AC1015), m_out(out) {}
+    unsigned long nextHandle() const { return m_handle; }
+    void setNextHandle(unsigned long h) { m_handle = h; }
 
     void dxfReal(int gc, double value) const override
     {
         code(gc);
         if (value == 0) value = 0; // no "-0"
         char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, value);
+        // A value that is exactly a float (plots keep 32-bit coordinates) is written
+        // in the float's shortest form, which reads back to the same double.
+        const float f = float(value);
+        const auto r = double(f) == value ? std::to_chars(buf, buf + sizeof buf, f) : std::to_chars(buf, buf + sizeof buf, value);
         m_out.append(buf, r.ptr);
         if (std::find(buf, r.ptr, '.') == r.ptr && std::find(buf, r.ptr, 'e') == r.ptr) m_out.append(".0");
         m_out.push_back('\n');
@@ -156,6 +162,53 @@ private:
 };
 
 constexpr double Degree = Pi / 180;
+
+void writeEntity(DL_Dxf &dxf, BufferWriter &dw, const Document &doc, const Entity &e, const std::vector<std::string> &names)
+{
+        if (e.erased) return;
+        // The true colour (group 420) is 0xRRGGBB; ours keeps red in the low byte.
+        const int trueColour = int((e.colour & 0xFF) << 16 | (e.colour & 0xFF00) | (e.colour >> 16 & 0xFF));
+        // Plots hold few colours: the last one's index is kept.
+        thread_local uint32_t lastColour = White;
+        thread_local int lastIndex = 7;
+        if (e.colour != lastColour) {
+            lastColour = e.colour;
+            lastIndex = rgbToAci(e.colour);
+        }
+        const DL_Attributes attr(e.layer < names.size() ? names[e.layer] : std::string("0"), lastIndex, trueColour, -1,
+                                 "BYLAYER");
+        switch (e.type) {
+        case EntPoint: dxf.writePoint(dw, DL_PointData(e.g[0], e.g[1], 0.0), attr); break;
+        case EntLine: dxf.writeLine(dw, DL_LineData(e.g[0], e.g[1], 0.0, e.g[2], e.g[3], 0.0), attr); break;
+        case EntCircle: dxf.writeCircle(dw, DL_CircleData(e.g[0], e.g[1], 0.0, e.g[2]), attr); break;
+        case EntArc: {
+            const ArcGeometry a = e.arc();
+            // DXF arcs run counter-clockwise from the first angle to the second.
+            double a1 = a.sweep >= 0 ? a.start : a.start + a.sweep;
+            double a2 = a1 + std::fabs(a.sweep);
+            a1 = normalAngle(a1) / Degree;
+            a2 = normalAngle(a2) / Degree;
+            dxf.writeArc(dw, DL_ArcData(a.cx, a.cy, 0.0, a.r, a1, a2), attr);
+            break;
+        }
+        case EntPolyline: {
+            dxf.writePolyline(dw, DL_PolylineData(int(e.count), 0, 0, e.closed ? 1 : 0), attr);
+            for (uint32_t i = 0; i < e.count; ++i) {
+                const PolyVertex &v = doc.vertices()[e.first + i];
+                dxf.writeVertex(dw, DL_VertexData(v.x, v.y, 0.0, v.bulge));
+            }
+            dxf.writePolylineEnd(dw);
+            break;
+        }
+        case EntText:
+            dxf.writeText(dw,
+                          DL_TextData(e.g[0], e.g[1], 0.0, e.g[0], e.g[1], 0.0, e.g[2], 1.0, 0, 0, 0, doc.texts()[e.first],
+                                      "Standard", e.g[3]),
+                          attr);
+            break;
+        default: break;
+        }
+    }
 
 } // namespace
 
@@ -219,48 +272,60 @@ void saveDxf(const QString &path, const Document &doc)
     dw.sectionEntities();
     std::vector<std::string> names;
     for (const Layer &l : layers) names.push_back(l.name);
-    for (const Entity &e : doc.entities()) {
-        if (e.erased) continue;
-        // The true colour (group 420) is 0xRRGGBB; ours keeps red in the low byte.
-        const int trueColour = int((e.colour & 0xFF) << 16 | (e.colour & 0xFF00) | (e.colour >> 16 & 0xFF));
-        const DL_Attributes attr(e.layer < names.size() ? names[e.layer] : std::string("0"), rgbToAci(e.colour), trueColour, -1,
-                                 "BYLAYER");
-        switch (e.type) {
-        case EntPoint: dxf.writePoint(dw, DL_PointData(e.g[0], e.g[1], 0.0), attr); break;
-        case EntLine: dxf.writeLine(dw, DL_LineData(e.g[0], e.g[1], 0.0, e.g[2], e.g[3], 0.0), attr); break;
-        case EntCircle: dxf.writeCircle(dw, DL_CircleData(e.g[0], e.g[1], 0.0, e.g[2]), attr); break;
-        case EntArc: {
-            const ArcGeometry a = e.arc();
-            // DXF arcs run counter-clockwise from the first angle to the second.
-            double a1 = a.sweep >= 0 ? a.start : a.start + a.sweep;
-            double a2 = a1 + std::fabs(a.sweep);
-            a1 = normalAngle(a1) / Degree;
-            a2 = normalAngle(a2) / Degree;
-            dxf.writeArc(dw, DL_ArcData(a.cx, a.cy, 0.0, a.r, a1, a2), attr);
-            break;
-        }
-        case EntPolyline: {
-            dxf.writePolyline(dw, DL_PolylineData(int(e.count), 0, 0, e.closed ? 1 : 0), attr);
-            for (uint32_t i = 0; i < e.count; ++i) {
-                const PolyVertex &v = doc.vertices()[e.first + i];
-                dxf.writeVertex(dw, DL_VertexData(v.x, v.y, 0.0, v.bulge));
-            }
-            dxf.writePolylineEnd(dw);
-            break;
-        }
-        case EntText:
-            dxf.writeText(dw,
-                          DL_TextData(e.g[0], e.g[1], 0.0, e.g[0], e.g[1], 0.0, e.g[2], 1.0, 0, 0, 0, doc.texts()[e.first],
-                                      "Standard", e.g[3]),
-                          attr);
-            break;
-        default: break;
-        }
+    const auto &ents = doc.entities();
+    // Entities are written in chunks side by side, each with its own writer; every
+    // entity takes one handle, so each chunk knows where its handles start.
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const size_t chunks = ents.size() < 50000 ? 1 : std::min<size_t>(hw, 8);
+    std::vector<size_t> bounds(chunks + 1), liveBefore(chunks + 1, 0);
+    for (size_t c = 0; c <= chunks; ++c) bounds[c] = ents.size() * c / chunks;
+    for (size_t c = 0; c < chunks; ++c) {
+        size_t live = 0;
+        for (size_t i = bounds[c]; i < bounds[c + 1]; ++i) live += ents[i].erased ? 0 : 1;
+        liveBefore[c + 1] = liveBefore[c] + live;
     }
+    std::vector<std::string> parts(chunks);
+    std::vector<unsigned long> endHandles(chunks);
+    const unsigned long firstHandle = dw.nextHandle();
+    auto writeChunk = [&](size_t c) {
+        std::string &part = parts[c];
+        part.reserve((bounds[c + 1] - bounds[c]) * 150);
+        BufferWriter cw(part);
+        cw.setNextHandle(firstHandle + liveBefore[c]);
+        DL_Dxf cdxf;
+        for (size_t i = bounds[c]; i < bounds[c + 1]; ++i) writeEntity(cdxf, cw, doc, ents[i], names);
+        endHandles[c] = cw.nextHandle();
+    };
+    std::vector<std::thread> pool;
+    for (size_t c = 1; c < chunks; ++c) pool.emplace_back(writeChunk, c);
+    writeChunk(0);
+    for (auto &t : pool) t.join();
+    bool handlesRight = true;
+    for (size_t c = 0; c < chunks; ++c) handlesRight &= endHandles[c] == firstHandle + liveBefore[c + 1];
+    if (!handlesRight) {
+        // Should an entity ever take more than one handle, write them in one run.
+        parts.assign(1, std::string());
+        BufferWriter cw(parts[0]);
+        cw.setNextHandle(firstHandle);
+        for (const Entity &e : ents) writeEntity(dxf, cw, doc, e, names);
+        endHandles.assign(1, cw.nextHandle());
+    }
+    for (const std::string &part : parts) out.append(part);
+    dw.setNextHandle(endHandles.back());
     dw.sectionEnd();
     dxf.writeObjects(dw);
     dxf.writeObjectsEnd(dw);
     dw.dxfEOF();
+    // dxflib writes a fixed handle seed; it must lie above every handle used.
+    const std::string seed = "$HANDSEED\n  5\nFFFF\n";
+    const size_t at = out.find(seed);
+    if (at != std::string::npos) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, dw.nextHandle() + 1, 16);
+        std::string hex(buf, r.ptr);
+        for (char &c : hex) c = char(std::toupper(c));
+        out.replace(at + seed.size() - 5, 4, hex);
+    }
     writeFileAtomically(path, QByteArray::fromRawData(out.data(), qsizetype(out.size())));
 }
 
