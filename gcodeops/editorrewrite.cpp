@@ -42,7 +42,8 @@ std::size_t ChangeitAll(EditorControl &editor, bool doX, bool doY, RewriteMode m
                                       mode, doZ, params);
         } catch (const ConversionError &) {
             error = std::current_exception();
-            changed = 1; // the failing line or those before it may have changed
+            // The lines before the failing one (and its words before the error) may have changed.
+            changed = std::string_view(out) != std::string_view(text.constData(), std::size_t(text.size())) ? 1 : 0;
         }
     } // the copy of the old text goes before the new one is handed over
     if (changed > 0)

@@ -109,6 +109,13 @@ TEST_F(Commands, ConversionErrorKeepsTheLinesDoneAndThrows)
     EXPECT_EQ(memo.bytes(), QByteArray("G0 X25.4000\r\nG1 X50.8000Y1 0\r\nG1 X3\r\n"));
     memo.undo();
     EXPECT_EQ(memo.bytes(), QByteArray("G0 X1\r\nG1 X2 Y1 0\r\nG1 X3\r\n"));
+
+    // An error before anything changed leaves the text and its history alone.
+    memo.loadBytes("G1 X1 0\r\nG1 X3\r\n");
+    memo.setModified(false);
+    EXPECT_THROW(EnglishtoMetric1Click(memo, 4), ConversionError);
+    EXPECT_FALSE(memo.canUndo());
+    EXPECT_FALSE(memo.modified());
 }
 
 // Run from a click, as a menu item runs it: the error reaches the default error box.
