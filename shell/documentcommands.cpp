@@ -5,6 +5,7 @@
 #include "platform/app/textfile.h"
 #include "shell/documentnames.h"
 #include "shell/globmod.h"
+#include "platform/settings/recentfiles.h"
 
 #include <QAction>
 #include <QFile>
@@ -20,7 +21,6 @@ using namespace Globmod;
 namespace {
 const QString kSaveQuestion = QStringLiteral("Would you like to save the current changes ?");
 const QString kSaveCaption = QStringLiteral("Save Current Changes");
-constexpr int kMaxRecent = 4;
 
 bool askSave(QWidget *parent)
 {
@@ -70,14 +70,9 @@ void TFrmVantry::CMemoChange()
     menuItem("MnuRedo")->setEnabled(m_memo->canRedo());
 }
 
-void TFrmVantry::addRecentFile(const QString &path)
-{
-    m_recent.removeAll(path);
-    m_recent.prepend(path);
-    while (m_recent.size() > kMaxRecent)
-        m_recent.removeLast();
-    emit recentFilesChanged();
-}
+void TFrmVantry::addRecentFile(const QString &path) { m_settings.recentFiles()->add(path); }
+
+QStringList TFrmVantry::recentFiles() const { return m_settings.recentFiles()->files(); }
 
 // --- Document steps ---
 

@@ -5,6 +5,11 @@
 #include "shell/documentnames.h"
 #include "shell/globmod.h"
 #include "shell/menutable.h"
+#include "platform/settings/recentfiles.h"
+#include "shell/colouring/fontdialog.h"
+#include "shell/colouring/syntaxcolours.h"
+#include "shell/colouring/tfrmcolors.h"
+#include "shell/colouring/tmparser.h"
 
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
@@ -38,7 +43,11 @@ bool askYesNo(QWidget *parent, const QString &caption, const QString &text)
 }
 } // namespace
 
-TFrmVantry::TFrmVantry(QWidget *parent) : QMainWindow(parent)
+TFrmVantry::TFrmVantry(QWidget *parent)
+    : QMainWindow(parent),
+      m_settings(this, "FrmVantry", Globmod::kAppTitle, QString(),
+                 pelvane::FormSettings::Placement | pelvane::FormSettings::State | pelvane::FormSettings::MainForm
+                     | pelvane::FormSettings::RestartAtLogon)
 {
     setObjectName("FrmVantry");
     setWindowTitle(kAppTitle);
@@ -83,11 +92,47 @@ TFrmVantry::TFrmVantry(QWidget *parent) : QMainWindow(parent)
     m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     m_saveDialog->setNameFilters(kSaveFilters);
 
+    m_fontDialog = new pelvane::FontDialog(this);
+    m_fontDialog->setObjectName("FontDlg");
+    m_fontDialog->setDialogFont(QFont("Courier New", 10));
+    m_colors = new pelvane::TFrmColors(this);
+
     buildMenus();
     connectHandlers();
+    listSettings();
     connect(m_memo, &pelvane::EditorControl::changed, this, &TFrmVantry::CMemoChange);
     FormCreate();
 }
+
+void TFrmVantry::listSettings()
+{
+    pelvane::FormSettings &s = m_settings;
+    auto dialogEntries = [&s](const QString &name, QFileDialog *dlg, std::function<QString()> file,
+                              std::function<void(QString)> setFile) {
+        s.addString(name + ".FileName", std::move(file), std::move(setFile));
+        s.addString(name + ".InitialDir", [dlg] { return dlg->directory().absolutePath(); },
+                    [dlg](const QString &d) { dlg->setDirectory(d); });
+        s.addInt(name + ".FilterIndex", [dlg] { return int(dlg->nameFilters().indexOf(dlg->selectedNameFilter())) + 1; },
+                 [dlg](int i) { dlg->selectNameFilter(dlg->nameFilters().value(i - 1)); }, 1, 4);
+    };
+    dialogEntries("ODlg", m_openDialog, [this] { return m_dialogName; }, [this](const QString &f) { setDialogName(f); });
+    dialogEntries("SaveDialog", m_saveDialog,
+                  [this] { const QStringList f = m_saveDialog->selectedFiles(); return f.value(0); },
+                  [this](const QString &f) { m_saveDialog->selectFile(f); });
+    s.addSplitter("PTSplitter1.Position", m_split1);
+    for (const char *item : {"MnuGutter", "MnuForceUpperCase", "MnuLineNumbersonGutter", "MnuEnglish", "MnuGerman",
+                             "MnuItalian", "MnuOfAr", "MnuRevCtrl", "MnuFileFilter", "MnuEOR", "MnuSpaces",
+                             "MnuToolsheetStrip"})
+        s.addChecked(QString(item) + ".Checked", menuItem(item));
+    s.addText("EditRevCtrlPth.Text", m_editRevCtrlPth);
+    s.addText("EditCpth.Text", m_editCpth);
+    pelvane::addFontSettings(s, m_fontDialog);
+    pelvane::RecentFiles *recent = s.enableRecentFiles(menu("File1"), menuItem("MnuRecent"), 4);
+    connect(recent, &pelvane::RecentFiles::mruClicked, this,
+            [this](QAction *, int, const QString &file) { RecentFileClick(file); });
+}
+
+void TFrmVantry::restoreSettings() { m_settings.restore(); }
 
 TFrmVantry::~TFrmVantry() = default;
 
@@ -173,6 +218,8 @@ void TFrmVantry::connectHandlers()
     on("Mnu3DBackplot", [this] { Mnu3DBackplotClick(); });
     on("MnuBrisklet", [this] { MnuBriskletClick(); });
     on("MnuContents", [this] { MnuContentsClick(); });
+    on("MnuFont", [this] { pelvane::MnuFontClick(*m_fontDialog, *m_memo, *m_parser); });
+    on("MnuColors", [this] { pelvane::MnuColorsClick(*m_colors, *m_parser); });
 
     // Edit commands hand the work to the editor; the clipboard ones mark the text changed.
     auto undo = [this] { m_memo->undo(); };
@@ -198,7 +245,10 @@ void TFrmVantry::connectHandlers()
 
 void TFrmVantry::FormCreate()
 {
-    // Colouring and its default colours attach here once they are part of the program.
+    pelvane::setDefaultSyntaxColours();
+    m_parser = new pelvane::TMParser(this);
+    m_memo->setLexer(m_parser);
+    m_colors->attach(m_memo, m_parser);
 }
 
 void TFrmVantry::changeEvent(QEvent *event)
@@ -218,6 +268,9 @@ void TFrmVantry::FormActivate()
     // A message box shown during start-up activates the window again when it
     // closes; the guard keeps that activation from starting a second start-up.
     m_startingUp = true;
+
+    pelvane::applySavedFont(*m_fontDialog, *m_memo, *m_parser);
+    m_colors->applyToEditor();
 
     const bool filter = menuItem("MnuFileFilter")->isChecked();
     menuItem("MnuSpaces")->setVisible(filter);

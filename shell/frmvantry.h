@@ -7,12 +7,19 @@
 #include <memory>
 
 #include "platform/editor/editorcontrol.h"
+#include "platform/settings/formsettings.h"
 
 class QAction;
 class QFileDialog;
 class QLineEdit;
 class QMenu;
 class QSplitter;
+
+namespace pelvane {
+class FontDialog;
+class TFrmColors;
+class TMParser;
+} // namespace pelvane
 
 // The editor program's main window: it holds the editor and is the host of every
 // command of the program. Other parts reach its menu items by name and its editor
@@ -35,6 +42,13 @@ public:
     QFileDialog *ODlg() const { return m_openDialog; }
     QFileDialog *SaveDialog() const { return m_saveDialog; }
     QPrinter &printer() { return m_printer; }
+    pelvane::TMParser *parser() const { return m_parser; }
+    pelvane::FontDialog *FontDlg() const { return m_fontDialog; }
+    pelvane::TFrmColors *FrmColors() const { return m_colors; }
+    // The window's persisted list. Other parts add their entries before
+    // restoreSettings(), which the program calls once every window exists.
+    pelvane::FormSettings &settings() { return m_settings; }
+    void restoreSettings();
     // The generator bar sits in the left pane; whoever builds it puts it here.
     void setGeneratorBar(QWidget *bar);
 
@@ -60,7 +74,7 @@ public:
     bool ChkSaveChanges();
     void showDocumentMenus();
     void addRecentFile(const QString &path);
-    QStringList recentFiles() const { return m_recent; }
+    QStringList recentFiles() const;
 
     // --- Commands ---
     void MnuNewClick();
@@ -86,15 +100,13 @@ public:
     // step where the program's other subsystems hook in (generator bar, DNC start-up).
     void addStartupStep(std::function<void()> step) { m_startupSteps.push_back(std::move(step)); }
 
-signals:
-    void recentFilesChanged();
-
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenus();
+    void listSettings();
     void connectHandlers();
     void openCommandLineFile();
     bool confirmSave(bool germanCaption);
@@ -116,9 +128,12 @@ private:
     QStringList m_args;
     QString m_dialogName;
     QString m_documentName;
-    QStringList m_recent;
     bool m_lastOpenOk = false;
     bool m_startingUp = false;
     bool m_quitting = false;
     std::vector<std::function<void()>> m_startupSteps;
+    pelvane::TMParser *m_parser = nullptr;
+    pelvane::FontDialog *m_fontDialog = nullptr;
+    pelvane::TFrmColors *m_colors = nullptr;
+    pelvane::FormSettings m_settings; // last: it reads the widgets above when it stores
 };

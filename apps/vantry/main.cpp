@@ -12,6 +12,7 @@ int main(int argc, char **argv)
     pelvane::GuardedApplication::setTitle(Globmod::kAppTitle);
 
     TFrmVantry main;
+    main.restoreSettings();
     main.setCommandLine(app.arguments().mid(1));
     main.show();
     main.activateWindow();

@@ -4,6 +4,8 @@
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QPainter>
 
@@ -40,11 +42,31 @@ private:
 };
 
 QByteArray latin1(const QString &text) { return text.toLatin1(); }
+
+// The control's own accessibility interface counts the characters from the start
+// of the text to the caret on every update and edit: one pass over a large
+// program per keystroke. A plain widget interface keeps typing fast; screen
+// readers lose the text interface of the editor.
+QAccessibleInterface *plainEditorAccessible(const QString &cls, QObject *object)
+{
+    if (cls == QLatin1String("QsciScintillaBase") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
+    return nullptr;
+}
+
+// Only the notices before a change reach us: the control's handling of the
+// after-change notices costs as much as the accessibility pass above.
+constexpr long kChangeNotices = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
 } // namespace
 
 EditorControl::EditorControl(QWidget *parent) : QObject(parent)
 {
     m_view = new QsciScintilla(parent);
+    static const bool plainAccessible = [] { // after the control has installed its own
+        QAccessible::installFactory(plainEditorAccessible);
+        return true;
+    }();
+    (void)plainAccessible;
     m_view->setObjectName("CMemo");
     m_dup = new QsciScintilla(parent);
     m_dup->setObjectName("CMemoDup");
@@ -60,7 +82,13 @@ EditorControl::EditorControl(QWidget *parent) : QObject(parent)
         v->setMarginWidth(0, 0);
         v->setMarginLineNumbers(0, false);
     }
-    connect(m_view, &QsciScintilla::textChanged, this, &EditorControl::onModified);
+    m_view->SendScintilla(Sci::SCI_SETMODEVENTMASK, kChangeNotices);
+    m_dup->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0); // the first view hears the edits of both
+    connect(m_view, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int, int type, const char *, int, int, int, int, int, int, int) {
+                if (type & kChangeNotices)
+                    onModified();
+            });
 }
 
 EditorControl::~EditorControl() = default;
@@ -72,7 +100,19 @@ void EditorControl::onModified()
 {
     if (!m_loading)
         m_modified = true;
-    emit changed();
+    postChanged();
+}
+
+void EditorControl::postChanged()
+{
+    // Told after the change, once for a burst of edits (a rewrite of every line).
+    if (!m_changePending) {
+        m_changePending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_changePending = false;
+            emit changed();
+        }, Qt::QueuedConnection);
+    }
 }
 
 long EditorControl::docLength() const { return m_view->SendScintilla(Sci::SCI_GETLENGTH); }
@@ -227,7 +267,6 @@ void EditorControl::loadFile(const QString &path)
     m_view->SendScintilla(Sci::SCI_CLEARALL);
     m_view->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(f.size() + 1));
     // Change notifications per block cost far more than the copy; one follows at the end.
-    const long eventMask = m_view->SendScintilla(Sci::SCI_GETMODEVENTMASK);
     m_view->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0);
     m_dup->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0);
     bool failed = false;
@@ -236,13 +275,12 @@ void EditorControl::loadFile(const QString &path)
         block = f.read(kBlock);
     }
     failed = f.error() != QFileDevice::NoError;
-    m_view->SendScintilla(Sci::SCI_SETMODEVENTMASK, eventMask);
-    m_dup->SendScintilla(Sci::SCI_SETMODEVENTMASK, eventMask);
+    m_view->SendScintilla(Sci::SCI_SETMODEVENTMASK, kChangeNotices);
     m_view->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1);
     m_view->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     m_view->SendScintilla(Sci::SCI_GOTOPOS, 0);
     --m_loading;
-    emit changed();
+    postChanged();
     if (failed)
         throw FileError(("Cannot read file \"" + path + "\". " + f.errorString()).toStdString());
 }

@@ -132,17 +132,20 @@ public:
     bool hasMark(int line, const QString &name) const;
 
 signals:
-    void changed(); // after every change of the text
+    // After a change of the text, from the event loop: once for a burst of edits.
+    void changed();
 
 private:
     void onModified();
+    void postChanged();
     long docLength() const;
     bool endsWithLineEnd() const;
 
     QsciScintilla *m_view;
     QsciScintilla *m_dup;
     bool m_modified = false;
-    int m_loading = 0; // suppresses the modified flag while the program replaces the text
+    int m_loading = 0;
+    bool m_changePending = false; // suppresses the modified flag while the program replaces the text
     SearchOptions m_search;
     bool m_haveSearched = false;
 };

@@ -2,6 +2,7 @@
 #include "tests/support/modal.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -97,9 +98,14 @@ TEST(EditorControl, ModifiedFlagIsOursAndLoadingIsNotAnEdit)
     QObject::connect(&ed, &EditorControl::changed, [&] { ++changes; });
     ed.loadBytes("G1\r\n");
     EXPECT_FALSE(ed.modified());
+    QCoreApplication::processEvents();
+    changes = 0;
     ed.setLine(0, "G2");
+    ed.addLine("G3");
     EXPECT_TRUE(ed.modified());
-    EXPECT_GT(changes, 0);
+    EXPECT_EQ(changes, 0); // told from the event loop, once for the burst
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 1);
     ed.setModified(false);
     EXPECT_FALSE(ed.modified());
     ed.setModified(true);
