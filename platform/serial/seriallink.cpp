@@ -263,19 +263,17 @@ public:
     std::int64_t nowMs() override { return m_clock.elapsed(); }
     void busyWait(int ms) override
     {
-        pushPending(true);
+        // The pause counts from the moment the character was handed over, so a
+        // slow write does not stretch it.
         const qint64 deadline = m_clock.nsecsElapsed() + qint64(ms) * 1000000;
+        pushPending(true);
         for (;;) {
             // Output held back by the kernel must keep leaving while we wait.
             if (isOpen() && m_port->bytesToWrite() > 0)
                 m_port->flush();
-            const qint64 left = deadline - m_clock.nsecsElapsed();
-            if (left <= 0)
+            // A true busy-wait: a sleep may wake up milliseconds late.
+            if (deadline - m_clock.nsecsElapsed() <= 0)
                 break;
-            if (left > 1500000) {
-                timespec ts{0, long(std::min<qint64>(left - 1000000, 1000000))};
-                ::nanosleep(&ts, nullptr);
-            }
         }
     }
     void statusDisplayStart(const TransferReport &r) override { emit m_link->statusDisplayStarted(r); }

@@ -129,7 +129,7 @@ TEST(LineTransfer, CharacterDelayPacesEveryCharacter)
     LineRun run;
     AsciiSettings s;
     s.options.setDelays(10, 0);
-    const QByteArray file(75, 'c');
+    const QByteArray file(200, 'c'); // long enough that the jitter of the first and last byte does not count
     ASSERT_TRUE(run.start(AsciiTransfer::Direction::Transmit, tempFile(file), s));
     EXPECT_EQ(run.waitEnd(), 0);
     run.line.peer->waitQuiet(50);

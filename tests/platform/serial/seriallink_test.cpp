@@ -177,10 +177,14 @@ TEST(SerialLink, TransferKeepsItsPacingWhileTheGuiThreadIsBlocked)
     EXPECT_EQ(finished.at(0).at(0).toInt(), 0);
     const auto stamps = line.peer->stamps();
     ASSERT_EQ(stamps.size(), 6u);
+    // A pseudo-terminal delivers single bytes with some ms of jitter: each gap
+    // loosely, the mean closely.
     for (size_t i = 1; i < stamps.size(); ++i) {
         const double gap = std::chrono::duration<double, std::milli>(stamps[i].at - stamps[i - 1].at).count();
-        EXPECT_NEAR(gap, 110.0, 15.0) << "byte " << i;
+        EXPECT_NEAR(gap, 110.0, 40.0) << "byte " << i;
     }
+    const double mean = std::chrono::duration<double, std::milli>(stamps.back().at - stamps.front().at).count() / 5;
+    EXPECT_NEAR(mean, 110.0, 10.0);
     EXPECT_FALSE(line.link.transferRunning());
 }
 
