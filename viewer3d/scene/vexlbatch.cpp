@@ -4,6 +4,8 @@
 #include "viewer3d/scene/vexlscene.h"
 
 #include <QOpenGLContext>
+#include <algorithm>
+#include <cmath>
 
 namespace vexl {
 
@@ -18,6 +20,7 @@ const void *currentGroup()
 void TVexlBatchBuilder::Start(const TVexlObject &shape, const TVexlBatchKey &key)
 {
     group_ = &groups[key];
+    group_->shapeStarts.push_back(std::uint32_t(group_->positions.size() / 3));
     const TVexlXForm *x = shape.XFormIfAny();
     matrix_ = x && x->NotIdentity() ? &x->FinalMatrix() : nullptr;
     const auto &c = shape.ColorFloats();
@@ -54,12 +57,13 @@ void TVexlBatch::release()
     // Lists can be deleted only in their own context group; lists of a group
     // that is gone went with it.
     if (group_ && group_ == currentGroup())
-        for (Lists &l : lists_) {
-            if (l.lit)
-                glDeleteLists(l.lit, 1);
-            if (l.unlit)
-                glDeleteLists(l.unlit, 1);
-        }
+        for (Lists &l : lists_)
+            for (Cell &c : l.cells) {
+                if (c.lit)
+                    glDeleteLists(c.lit, 1);
+                if (c.unlit)
+                    glDeleteLists(c.unlit, 1);
+            }
     lists_.clear();
     group_ = nullptr;
 }
@@ -77,23 +81,101 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
             others_.push_back(child);
     }
     group_ = currentGroup();
+
+    // The grid: about 1024 vertexes a cell, at most 16384 cells, spread over the
+    // axes by the box's extent (a flat tool path gets one layer).
+    TGLArrayd3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    std::size_t vertexes = 0;
+    for (const auto &[key, g] : builder.groups) {
+        vertexes += g.positions.size() / 3;
+        for (std::size_t k = 0; k < g.positions.size(); k += 3)
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], double(g.positions[k + a]));
+                hi[a] = std::max(hi[a], double(g.positions[k + a]));
+            }
+    }
+    int dims[3] = {1, 1, 1};
+    if (vertexes > 0) {
+        const double wanted = std::min(16384.0, std::max(1.0, double(vertexes) / 1024));
+        const double ext[3] = {hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+        const double big = std::max({ext[0], ext[1], ext[2]});
+        bool used[3];
+        int axes = 0;
+        double logSum = 0;
+        for (int a = 0; a < 3; ++a) {
+            used[a] = std::isfinite(ext[a]) && big > 0 && ext[a] > big / 64;
+            if (used[a]) {
+                ++axes;
+                logSum += std::log(ext[a]);
+            }
+        }
+        if (axes > 0) {
+            // cells about as long on every used axis, their product about what is wanted
+            const double perAxis = std::pow(wanted, 1.0 / axes), mean = std::exp(logSum / axes);
+            for (int a = 0; a < 3; ++a)
+                if (used[a])
+                    dims[a] = std::clamp(int(std::lround(perAxis * ext[a] / mean)), 1, 16384);
+        }
+    }
+    auto cellOf = [&](const TGLArrayd3 &p) {
+        int idx[3];
+        for (int a = 0; a < 3; ++a) {
+            const double span = hi[a] - lo[a];
+            int i = span > 0 && std::isfinite(p[a]) ? int((p[a] - lo[a]) / span * dims[a]) : 0;
+            idx[a] = std::clamp(i, 0, dims[a] - 1);
+        }
+        return (idx[2] * dims[1] + idx[1]) * dims[0] + idx[0];
+    };
+
     for (auto &[key, g] : builder.groups) {
+        const std::size_t cellCount = std::size_t(dims[0]) * dims[1] * dims[2];
+        std::vector<TVexlBatchBuilder::Group> bins(cellCount);
+        std::vector<Cell> cells(cellCount);
+        for (Cell &c : cells) {
+            c.min = {1e300, 1e300, 1e300};
+            c.max = {-1e300, -1e300, -1e300};
+        }
+        const std::size_t total = g.positions.size() / 3;
+        for (std::size_t s = 0; s < g.shapeStarts.size(); ++s) {
+            const std::size_t from = g.shapeStarts[s];
+            const std::size_t to = s + 1 < g.shapeStarts.size() ? g.shapeStarts[s + 1] : total;
+            if (from == to)
+                continue;
+            TGLArrayd3 mn{1e300, 1e300, 1e300}, mx{-1e300, -1e300, -1e300};
+            for (std::size_t v = from; v < to; ++v)
+                for (int a = 0; a < 3; ++a) {
+                    mn[a] = std::min(mn[a], double(g.positions[3 * v + a]));
+                    mx[a] = std::max(mx[a], double(g.positions[3 * v + a]));
+                }
+            const int c = cellOf({(mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, (mn[2] + mx[2]) / 2});
+            VectorMin(cells[c].min, mn);
+            VectorMax(cells[c].max, mx);
+            auto &bin = bins[c];
+            bin.positions.insert(bin.positions.end(), g.positions.begin() + 3 * from, g.positions.begin() + 3 * to);
+            bin.colours.insert(bin.colours.end(), g.colours.begin() + 4 * from, g.colours.begin() + 4 * to);
+        }
+        g = TVexlBatchBuilder::Group{}; // the copy in the bins is all that is needed now
         Lists l;
         l.key = key;
-        l.count = GLsizei(g.positions.size() / 3);
-        if (l.count == 0)
-            continue;
-        l.lit = glGenLists(1);
-        glNewList(l.lit, GL_COMPILE);
-        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, g.positions.data());
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, g.colours.data());
-        glDrawArrays(key.points ? GL_POINTS : GL_LINES, 0, l.count);
-        glPopClientAttrib();
-        glEndList();
-        l.positions = std::move(g.positions);
+        for (std::size_t c = 0; c < cellCount; ++c) {
+            Cell &cell = cells[c];
+            cell.count = GLsizei(bins[c].positions.size() / 3);
+            if (cell.count == 0)
+                continue;
+            cell.lit = glGenLists(1);
+            glNewList(cell.lit, GL_COMPILE);
+            glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_COLOR_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, bins[c].positions.data());
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, bins[c].colours.data());
+            glDrawArrays(key.points ? GL_POINTS : GL_LINES, 0, cell.count);
+            glPopClientAttrib();
+            glEndList();
+            cell.positions = std::move(bins[c].positions);
+            bins[c] = TVexlBatchBuilder::Group{};
+            l.cells.push_back(std::move(cell));
+        }
         lists_.push_back(std::move(l));
     }
     dirty = false;
@@ -104,7 +186,8 @@ std::size_t TVexlBatch::VertexCount() const
 {
     std::size_t n = 0;
     for (const Lists &l : lists_)
-        n += std::size_t(l.count);
+        for (const Cell &c : l.cells)
+            n += std::size_t(c.count);
     return n;
 }
 
@@ -114,7 +197,25 @@ void TVexlBatch::Draw(TVexlScene *scene, int pass)
     const bool opaquePass = pass == 4 || (pass == 5 && shadows);
     if (!opaquePass && pass != 11)
         return;
+    // projection x model-view, to find the cells outside the view
+    GLdouble proj[16], view[16], clip[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, proj);
+    glGetDoublev(GL_MODELVIEW_MATRIX, view);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += proj[4 * k + r] * view[4 * c + k];
+            clip[4 * c + r] = sum;
+        }
+    if (opaquePass)
+        drawn_ = 0; // the opaque pass comes first in a frame
     for (Lists &l : lists_) {
+        // wide lines and points reach past their cell's box by half their width
+        const double marginX = (l.key.width + 2) / std::max(1, viewport[2]);
+        const double marginY = (l.key.width + 2) / std::max(1, viewport[3]);
         if (l.key.smooth != (pass == 11))
             continue;
         glPushAttrib(GL_LINE_BIT | GL_POINT_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_ENABLE_BIT);
@@ -146,24 +247,53 @@ void TVexlBatch::Draw(TVexlScene *scene, int pass)
                 glEnable(GL_LINE_SMOOTH);
         }
         glNormal3b(127, 0, 0);
-        if (lit) {
-            glCallList(l.lit);
-        } else {
+        for (Cell &c : l.cells) {
+            if (outsideView(c, clip, marginX, marginY))
+                continue;
+            drawn_ += std::size_t(c.count);
+            if (lit) {
+                glCallList(c.lit);
+                continue;
+            }
             // Unlit shapes draw in the current colour, as each would alone.
-            if (!l.unlit) {
-                l.unlit = glGenLists(1);
-                glNewList(l.unlit, GL_COMPILE);
+            if (!c.unlit) {
+                c.unlit = glGenLists(1);
+                glNewList(c.unlit, GL_COMPILE);
                 glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
                 glEnableClientState(GL_VERTEX_ARRAY);
-                glVertexPointer(3, GL_FLOAT, 0, l.positions.data());
-                glDrawArrays(l.key.points ? GL_POINTS : GL_LINES, 0, l.count);
+                glVertexPointer(3, GL_FLOAT, 0, c.positions.data());
+                glDrawArrays(l.key.points ? GL_POINTS : GL_LINES, 0, c.count);
                 glPopClientAttrib();
                 glEndList();
             }
-            glCallList(l.unlit);
+            glCallList(c.unlit);
         }
         glPopAttrib();
     }
+}
+
+bool TVexlBatch::outsideView(const Cell &c, const double *m, double marginX, double marginY)
+{
+    // Outside when all eight corners lie beyond one clip plane.
+    int beyond[6] = {};
+    for (int k = 0; k < 8; ++k) {
+        const double p[3] = {(k & 1) ? c.max[0] : c.min[0], (k & 2) ? c.max[1] : c.min[1],
+                             (k & 4) ? c.max[2] : c.min[2]};
+        double q[4];
+        for (int r = 0; r < 4; ++r)
+            q[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+        const double wx = q[3] * (1 + marginX), wy = q[3] * (1 + marginY);
+        beyond[0] += q[0] < -wx;
+        beyond[1] += q[0] > wx;
+        beyond[2] += q[1] < -wy;
+        beyond[3] += q[1] > wy;
+        beyond[4] += q[2] < -q[3];
+        beyond[5] += q[2] > q[3];
+    }
+    for (int b : beyond)
+        if (b == 8)
+            return true;
+    return false;
 }
 
 } // namespace vexl

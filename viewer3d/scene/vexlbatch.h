@@ -3,7 +3,9 @@
 // taken through each shape's own transform, go into one display list per kind
 // of shape (points or lines, width, stipple, smoothing, how the colour drives
 // the material), so a frame of a million-move tool path is a handful of calls.
-// The lists are rebuilt after any change below the parent.
+// The lists are rebuilt after any change below the parent. Shapes are binned
+// into cells of a grid over the batch's box, a list per cell and kind, and a
+// cell outside the view is not drawn at all.
 #include "viewer3d/scene/vexlgeom.h"
 
 #include <GL/gl.h>
@@ -39,6 +41,7 @@ public:
     {
         std::vector<float> positions;
         std::vector<std::uint8_t> colours;
+        std::vector<std::uint32_t> shapeStarts; // first vertex of each shape
     };
     std::map<TVexlBatchKey, Group> groups;
 
@@ -58,19 +61,29 @@ public:
     const std::vector<TVexlObject *> &Prepare(TVexlObject &parent);
     void Draw(TVexlScene *scene, int pass);
     std::size_t VertexCount() const;
+    // Vertexes sent in the last frame's opaque and transparent passes (cells
+    // outside the view send none).
+    std::size_t DrawnVertexCount() const { return drawn_; }
 
 private:
-    struct Lists
+    struct Cell
     {
-        TVexlBatchKey key;
+        TGLArrayd3 min, max;
         GLuint lit = 0, unlit = 0;
         GLsizei count = 0;
         std::vector<float> positions; // kept for the unlit list, made on first need
     };
+    struct Lists
+    {
+        TVexlBatchKey key;
+        std::vector<Cell> cells;
+    };
     void release();
+    static bool outsideView(const Cell &c, const double *clip, double marginX, double marginY);
     std::vector<Lists> lists_;
     std::vector<TVexlObject *> others_;
     const void *group_ = nullptr;
+    std::size_t drawn_ = 0;
 };
 
 } // namespace vexl

@@ -43,6 +43,11 @@ public:
     virtual void Apply();
     virtual void Restore();
     void Assign(const TVexlFaceMaterial &src);
+    bool SameAs(const TVexlFaceMaterial &o) const
+    {
+        return colors_ == o.colors_ && floats_ == o.floats_ && shininess_ == o.shininess_
+               && transparency_ == o.transparency_;
+    }
 
     void WriteProps(VexlPropWriter w) const;
     bool ReadProp(std::string_view name, const VexlValue &v);

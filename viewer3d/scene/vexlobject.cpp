@@ -344,7 +344,9 @@ int TVexlObject::BatchThreshold() { return batchThreshold; }
 
 bool TVexlObject::BatchEligible() const
 {
-    if (!visible_ || selected_ || castShadows_ || receiveShadows_ || material_ || !children_.empty())
+    if (!visible_ || selected_ || castShadows_ || receiveShadows_ || !children_.empty())
+        return false;
+    if (material_ && !MaterialIsPlain())
         return false;
     if (materialIndex_ >= 0 && scene_ && scene_->MaterialLibrary()
         && materialIndex_ < scene_->MaterialLibrary()->Materials().Count())
@@ -429,6 +431,29 @@ TVexlMaterial *TVexlObject::GetMaterial()
             return &lib->Item(materialIndex_)->Material();
     }
     return &Material();
+}
+
+TVexlMaterial &TVexlObject::MaterialForDrawing(TVexlMaterial &scratch)
+{
+    if (scene_ && scene_->MaterialLibrary()) {
+        TVexlMaterialLibrary *lib = scene_->MaterialLibrary();
+        if (materialIndex_ >= 0 && materialIndex_ < lib->Materials().Count())
+            return lib->Item(materialIndex_)->Material();
+    }
+    if (material_)
+        return *material_;
+    setFreshMaterialColour(scratch);
+    return scratch;
+}
+
+bool TVexlObject::MaterialIsPlain() const
+{
+    if (!material_)
+        return true;
+    TVexlMaterial fresh(nullptr);
+    setFreshMaterialColour(fresh);
+    return !material_->TextureIfAny() && material_->Transparency() == 0
+           && material_->FrontFace().SameAs(fresh.FrontFace()) && material_->BackFace().SameAs(fresh.BackFace());
 }
 
 void TVexlObject::SetIdent(const std::string &v)
@@ -896,16 +921,18 @@ void TVexlColoredObject::drawWith(TVexlMaterial &m, bool Draft)
 
 void TVexlColoredObject::PassOpaque(bool Draft)
 {
-    TVexlMaterial *m = GetMaterial();
-    if (!m->IsTransparent())
-        drawWith(*m, Draft);
+    TVexlMaterial scratch(nullptr);
+    TVexlMaterial &m = MaterialForDrawing(scratch);
+    if (!m.IsTransparent())
+        drawWith(m, Draft);
 }
 
 void TVexlColoredObject::PassTransparent(bool Draft)
 {
-    TVexlMaterial *m = GetMaterial();
-    if (m->IsTransparent())
-        drawWith(*m, Draft);
+    TVexlMaterial scratch(nullptr);
+    TVexlMaterial &m = MaterialForDrawing(scratch);
+    if (m.IsTransparent())
+        drawWith(m, Draft);
 }
 
 void TVexlColoredObject::WriteProps(VexlPropWriter w) const
@@ -973,20 +1000,22 @@ void TVexlShape::SetWidth(float v)
 
 void TVexlShape::PassOpaque(bool Draft)
 {
-    TVexlMaterial *m = GetMaterial();
-    if (!m->IsTransparent() && !Smooth())
-        drawWith(*m, Draft);
+    TVexlMaterial scratch(nullptr);
+    TVexlMaterial &m = MaterialForDrawing(scratch);
+    if (!m.IsTransparent() && !Smooth())
+        drawWith(m, Draft);
 }
 
 void TVexlShape::PassTransparent(bool Draft)
 {
-    TVexlMaterial *m = GetMaterial();
-    if (m->IsTransparent()) {
-        drawWith(*m, Draft);
+    TVexlMaterial scratch(nullptr);
+    TVexlMaterial &m = MaterialForDrawing(scratch);
+    if (m.IsTransparent()) {
+        drawWith(m, Draft);
     } else if (Smooth()) {
         // A barely transparent copy turns blending on for the smoothed edges.
         TVexlMaterial copy(nullptr);
-        copy.Assign(*m);
+        copy.Assign(m);
         copy.SetTransparency(0.00001f);
         drawWith(copy, Draft);
     }

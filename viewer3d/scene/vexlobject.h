@@ -134,6 +134,11 @@ public:
     using ClassTest = std::function<bool(const TVexlObject *)>;
     void FindAll(std::vector<TVexlObject *> &List, const std::vector<ClassTest> &Classes = {});
     TVexlMaterial *GetMaterial();
+    // The material to draw with, without making the own material when it was
+    // never used: then scratch is filled as the own material would be.
+    TVexlMaterial &MaterialForDrawing(TVexlMaterial &scratch);
+    // The own material says no more than the colour does.
+    bool MaterialIsPlain() const;
 
     // ---- published state ----
     const std::string &Ident() const { return ident_; }

@@ -3,6 +3,7 @@
 #include "viewer3d/scene/vexllight.h"
 #include "viewer3d/scene/vexlobject.h"
 #include "viewer3d/scene/vexlscene.h"
+#include "viewer3d/scene/vexlshapes.h"
 
 namespace vexl {
 
@@ -17,6 +18,12 @@ void RegisterBuiltInClasses()
     RegisterVexlClass<TVexlScene>();
     RegisterVexlClass<TVexlCamera>();
     RegisterVexlClass<TVexlLight>();
+    RegisterVexlClass<TVexlPoint>();
+    RegisterVexlClass<TVexlLine>();
+    RegisterVexlClass<TVexlPolyline>();
+    RegisterVexlClass<TVexlArc>();
+    RegisterVexlClass<TVexlCircle>();
+    RegisterVexlClass<TVexlLabel>();
 }
 
 } // namespace vexl
