@@ -750,11 +750,9 @@ private:
 // without complaint, so that is checked here.
 bool endsWithEof(const QByteArray &bytes)
 {
-    QByteArray tail = bytes.right(64).trimmed();
-    if (!tail.endsWith("EOF")) return false;
-    tail.chop(3);
-    tail = tail.trimmed();
-    return tail.endsWith("\n0") || tail.endsWith("\r0") || tail == "0";
+    QList<QByteArray> lines = bytes.right(256).split('\n');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+    return lines.size() >= 2 && lines.last().trimmed() == "EOF" && lines[lines.size() - 2].trimmed() == "0";
 }
 
 } // namespace
