@@ -61,10 +61,17 @@ void TVexlLight::SetCutoff(float v)
 
 void TVexlLight::SetParentComponent(TVexlObject *Value)
 {
+    TVexlScene *before = Scene();
     TVexlObject::SetParentComponent(Value);
-    TVexlScene *scene = Scene();
-    if (!scene)
-        return;
+    // The scene it left numbers its other lights afresh too.
+    if (before && before != Scene())
+        RenumberLights(before);
+    if (Scene())
+        RenumberLights(Scene());
+}
+
+void TVexlLight::RenumberLights(TVexlScene *scene)
+{
     std::vector<TVexlObject *> lights;
     scene->FindAll(lights, {[](const TVexlObject *o) { return dynamic_cast<const TVexlLight *>(o) != nullptr; }});
     int n = 0;

@@ -3,6 +3,8 @@
 
 namespace vexl {
 
+class TVexlScene;
+
 // A light of the fixed-function pipeline; lights below a scene are numbered in
 // the order the scene finds them, and light number n is GL_LIGHT0 + n.
 class TVexlLight : public TVexlObject
@@ -26,6 +28,8 @@ public:
     int LightNumber() const { return number_; }
 
     void SetParentComponent(TVexlObject *Value) override;
+    // Numbers 0, 1, 2 ... for the lights below the scene, in FindAll order.
+    static void RenumberLights(TVexlScene *scene);
     // The position object's centre taken into the light's own frame, so that the
     // absolute centre is that object's absolute centre (mapped once).
     TGLArrayd3 GetLocalCenter() const override;

@@ -371,7 +371,8 @@ TEST_F(SceneFixture, LightsAreNumberedInFindAllOrder)
     l2->SetParentComponent(&scene);
     EXPECT_EQ(l1->LightNumber(), 0);
     EXPECT_EQ(l2->LightNumber(), 1);
-    l1->SetParentComponent(nullptr);
+    l1->SetParentComponent(nullptr); // removing renumbers the rest
+    EXPECT_EQ(l2->LightNumber(), 0);
     l1->SetParentComponent(&scene); // re-added after l2: renumbered
     EXPECT_EQ(l2->LightNumber(), 0);
     EXPECT_EQ(l1->LightNumber(), 1);

@@ -1,6 +1,7 @@
 #include "viewer3d/scene/vexlcamera.h"
 #include "viewer3d/scene/vexllight.h"
 #include "viewer3d/scene/vexlscene.h"
+#include "viewer3d/scene/vexlshapes.h"
 
 #include "platform/app/textfile.h"
 #include "tests/support/modal.h"
@@ -243,6 +244,58 @@ TEST(SceneFiles, DamagedFilesAreRefusedBeforeAnythingChanges)
     EXPECT_THROW(scene.LoadFromFile(path("missing.vxb")), VexlError);
     EXPECT_EQ(hugeChildren.size(), good.size());
     EXPECT_EQ(good.substr(at, 4), std::string("\x01\0\0\0", 4)); // the patched place was the count
+}
+
+TEST(SceneFiles, ShapesKeepTheirPropertiesAndVertexes)
+{
+    TVexlScene scene;
+    auto *root = new TVexlObject;
+    root->SetParentComponent(&scene);
+    MakeLine(root, {1, 2, 3}, {4, 5, 6}, 0x0000FF, "Line 10", TPenStyle::psDot);
+    MakeArc(root, TVexlArcPlane::XZ, {1, 2, 7}, 2.5, -90, 45, 0x00FF00, "Line 11")->SetSegments(12);
+    MakePoint(root, {7, 8, 9}, 0xFF0000, "Line 12", 5);
+    auto *poly = new TVexlPolyline;
+    poly->SetParentComponent(root);
+    poly->AddVertex({1, 0, 0}).SetColor(0x123456);
+    poly->AddVertex({0, 1, 0});
+    poly->SetClosed(true);
+    poly->SetColorVertexes(true);
+    auto *label = new TVexlLabel;
+    label->SetParentComponent(root);
+    label->SetCaption("X-0.5");
+    label->SetBitmapFont(false);
+    label->SetExtrusion(0.25);
+    auto *circle = new TVexlCircle;
+    circle->SetParentComponent(root);
+    circle->SetSegments(7);
+    for (bool text : {false, true}) {
+        text ? scene.SaveToTextFile(path("shapes.vxt")) : scene.SaveToFile(path("shapes.vxb"));
+        TVexlScene copy;
+        text ? copy.LoadFromTextFile(path("shapes.vxt")) : copy.LoadFromFile(path("shapes.vxb"));
+        expectSameScene(scene, copy);
+        TVexlObject *r = copy.GetChild(0);
+        ASSERT_EQ(r->ChildCount(), 6);
+        auto *l = dynamic_cast<TVexlLine *>(r->GetChild(0));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->P2().Point(), (TGLArrayd3{4, 5, 6}));
+        EXPECT_EQ(l->Style(), TPenStyle::psDot);
+        auto *a = dynamic_cast<TVexlArc *>(r->GetChild(1));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Segments(), 12);
+        EXPECT_EQ(a->StartAngle(), -90);
+        EXPECT_EQ(a->XForm().StoredMatrix(), dynamic_cast<TVexlArc *>(root->GetChild(1))->XForm().StoredMatrix());
+        EXPECT_EQ(dynamic_cast<TVexlPoint *>(r->GetChild(2))->Width(), 5.0f);
+        auto *p = dynamic_cast<TVexlPolyline *>(r->GetChild(3));
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->Vertexes().Count(), 2);
+        EXPECT_EQ(p->Vertex(0)->Color(), 0x123456);
+        EXPECT_TRUE(p->Closed());
+        auto *lb = dynamic_cast<TVexlLabel *>(r->GetChild(4));
+        ASSERT_NE(lb, nullptr);
+        EXPECT_EQ(lb->Caption(), "X-0.5");
+        EXPECT_FALSE(lb->BitmapFont());
+        EXPECT_EQ(dynamic_cast<TVexlCircle *>(r->GetChild(5))->Segments(), 7);
+    }
 }
 
 TEST(SceneFiles, NonFiniteNumbersSurviveTheTextForm)
