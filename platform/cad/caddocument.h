@@ -36,7 +36,7 @@ constexpr int Type = 20001;       // EntityType, read only
 constexpr int Layer = 20002;      // layer index
 constexpr int Colour = 20008;     // RGB with red in the low byte
 constexpr int Erased = 20019;     // 1: erased (not drawn, not picked, not exported)
-constexpr int LineWeight = 20022; // pen width in pixels on screen (0 or 1: thinnest)
+constexpr int LineWeight = 20022; // line weight when printed (0 or 1: thinnest); the screen draws one pixel
 constexpr int LineX1 = 20101, LineY1 = 20102, LineX2 = 20103, LineY2 = 20104;
 constexpr int PolyCount = 20201, PolyClosed = 20202; // read only
 constexpr int CircleX = 20301, CircleY = 20302, CircleR = 20303;
