@@ -11,6 +11,7 @@
 #include "platform/lookout/lookoutbar.h"
 #include "tests/support/modal.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -116,6 +117,16 @@ struct BarFixture : ::testing::Test
     }
 };
 
+// After the answer's last OK: a dialog that is still open fails the test
+// instead of leaving it waiting.
+void mustHaveClosed(QDialog *d)
+{
+    if (d->isVisible()) {
+        ADD_FAILURE() << d->objectName().toStdString() << " stayed open";
+        d->reject();
+    }
+}
+
 const QByteArray kMill = "3027: Start\r\n%\r\nO1000\r\n"
                          "3003: Stop\r\nM0\r\n"
                          "3006: End\r\nM30\r\n"
@@ -214,7 +225,7 @@ TEST_F(BarFixture, MissingControlFileChangesNothingAndSaysNothing)
     click(0, 0);
     click(3, 4);
     gen->ImportUserSection("");
-    QTest::qWait(400);
+    QTest::qWait(700); // well past the answer's own time-out
     EXPECT_FALSE(boxShown);
     // The tool start asks first, then finds no file: nothing more.
     testsupport::whenModal([](QWidget *w) { qobject_cast<TFrmTstrt *>(w)->ButCan->click(); });
@@ -272,6 +283,7 @@ TEST_F(BarFixture, FreshInstallEveryBuiltInItemInsertsSomething)
         for (int i = 0; i < 7; ++i)
             fields[i]->setText(values[i]);
         d->Butok->click();
+        mustHaveClosed(d);
     });
     click(1, 0);
     EXPECT_EQ(editor->lines(),
@@ -289,6 +301,7 @@ TEST_F(BarFixture, FreshInstallEveryBuiltInItemInsertsSomething)
             d->EditPecks->setText(".1");
             d->EditFeedrate->setText("8");
             d->ButOK->click();
+            mustHaveClosed(d);
         });
         click(2, 0);
         ASSERT_EQ(editor->lineCount(), 3) << cycle;
@@ -364,6 +377,7 @@ TEST_F(BarFixture, ToolStartDialog)
         d->RGSdirReverse->setChecked(true);
         d->CBoxCoolnt->setChecked(false);
         d->Butok->click();
+        mustHaveClosed(d);
     });
     click(1, 0);
     EXPECT_EQ(editor->lines(), (QStringList{"N10 T13 M6", "S1500 M4 ", "G43 H12 X2. Y2.25 G55", "N1"}));
@@ -383,7 +397,11 @@ TEST_F(BarFixture, ToolStartDialog)
     // No "3002:" section: nothing inserted, caret where it was.
     useControlFile("3027:\r\n%\r\n");
     program({"A", "B"}, 1);
-    testsupport::whenModal([](QWidget *w) { qobject_cast<TFrmTstrt *>(w)->Butok->click(); });
+    testsupport::whenModal([](QWidget *w) {
+        auto *d = qobject_cast<TFrmTstrt *>(w);
+        d->Butok->click();
+        mustHaveClosed(d);
+    });
     click(1, 0);
     EXPECT_EQ(editor->lines(), (QStringList{"A", "B"}));
     EXPECT_EQ(editor->caretLine(), 1);
@@ -399,15 +417,16 @@ TEST_F(BarFixture, DrillDialogAndHolePositions)
         EXPECT_EQ(d->DrillCB->currentIndex(), 0);
         d->DrillCB->setCurrentIndex(2); // G82: dwell
         EXPECT_EQ(d->Label5->text(), "Dwell");
-        d->EditRapidPlane->setFocus();
         d->EditRapidPlane->setText("0.1");
-        d->EditDepth->setFocus(); // leaving the rapid plane fills the empty retract plane
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(d->EditRapidPlane, &leave); // leaving it fills the empty retract plane
         EXPECT_EQ(d->EditRetractplane->text(), "0.1");
         d->EditDepth->setText("-1");
         d->EditPecks->setText("500");
         d->EditFeedrate->setText("12");
         d->setDrillLocation(TFrmDrill::BoltCircle);
         d->ButOK->click();
+        mustHaveClosed(d);
     });
     click(2, 0);
     EXPECT_EQ(editor->lines(), (QStringList{"G99 G82 Z-1. R0.1 P500.  F12.", "N1"}));
@@ -438,6 +457,7 @@ TEST_F(BarFixture, DrillDialogAndHolePositions)
         QTest::keyClicks(d->EditFeedrate, "12"); // typing clears the red mark
         d->setDrillLocation(TFrmDrill::Grid);
         d->ButOK->click();
+        mustHaveClosed(d);
     });
     click(2, 0);
     EXPECT_EQ(ran, QStringList{"Grid"});
@@ -473,6 +493,7 @@ TEST_F(BarFixture, DrillTipCalculationThroughItsDialog)
                 tip->Butok->click();
             else
                 tip->ButCancel->click();
+            mustHaveClosed(tip);
         });
         drill->ButtipcalcClick();
         EXPECT_EQ(drill->EditDepth->text(), c.expect) << c.depth << " angle " << c.angle;
