@@ -481,6 +481,29 @@ public:
         if (m_poly) m_poly->vertices.push_back({d.x, d.y, d.bulge});
     }
     void endSequence() override { flush(); }
+    // A spline is drawn as a polyline through points of its curve.
+    void addSpline(const DL_SplineData &d) override
+    {
+        flush();
+        m_spline = std::make_unique<RawEntity>(start(EntPolyline));
+        m_spline->e.closed = (d.flags & 1) ? 1 : 0;
+        m_splineDegree = int(std::clamp(d.degree, 1u, 10u));
+        m_knots.clear();
+        m_control.clear();
+        m_fit.clear();
+    }
+    void addControlPoint(const DL_ControlPointData &d) override
+    {
+        if (m_spline) m_control.push_back({d.x, d.y, d.w > 0 ? d.w : 1.0});
+    }
+    void addKnot(const DL_KnotData &d) override
+    {
+        if (m_spline) m_knots.push_back(d.k);
+    }
+    void addFitPoint(const DL_FitPointData &d) override
+    {
+        if (m_spline) m_fit.push_back({d.x, d.y, 0});
+    }
     void addText(const DL_TextData &d) override
     {
         RawEntity r = start(EntText);
@@ -533,7 +556,7 @@ public:
 private:
     RawEntity start(int type)
     {
-        if (type != EntPolyline || !m_poly) flush();
+        flush();
         RawEntity r;
         r.e.type = uint8_t(type);
         r.layer = attributes.getLayer();
@@ -550,6 +573,7 @@ private:
     void put(RawEntity r, bool ocs);
     void flush()
     {
+        if (m_spline) finishSpline();
         if (!m_poly) return;
         auto p = std::move(m_poly);
         m_poly.reset();
@@ -558,9 +582,51 @@ private:
     }
     void place(RawEntity r, const Affine &m);
 
+    void finishSpline()
+    {
+        auto sp = std::move(m_spline);
+        m_spline.reset();
+        RawEntity r = std::move(*sp);
+        const size_t n = m_control.size();
+        const int p = m_splineDegree;
+        if (n >= size_t(p) + 1 && m_knots.size() == n + size_t(p) + 1) {
+            // De Boor's evaluation of the rational B-spline at even steps of the knot range.
+            const double t0 = m_knots[size_t(p)], t1 = m_knots[n];
+            const int steps = int(std::min<size_t>(4096, std::max<size_t>(16, n * 8)));
+            for (int k = 0; k <= steps; ++k) {
+                const double t = std::min(t0 + (t1 - t0) * k / steps, t1);
+                size_t span = size_t(p);
+                while (span + 1 < n && m_knots[span + 1] <= t) ++span;
+                std::vector<std::array<double, 3>> d(size_t(p) + 1);
+                for (int j = 0; j <= p; ++j) {
+                    const PolyVertex &c = m_control[span - size_t(p) + size_t(j)];
+                    d[size_t(j)] = {c.x * c.bulge, c.y * c.bulge, c.bulge};
+                }
+                for (int level = 1; level <= p; ++level)
+                    for (int j = p; j >= level; --j) {
+                        const size_t i = span - size_t(p) + size_t(j);
+                        const double den = m_knots[i + size_t(p) + 1 - size_t(level)] - m_knots[i];
+                        const double a = den == 0 ? 0 : (t - m_knots[i]) / den;
+                        for (int q = 0; q < 3; ++q) d[size_t(j)][size_t(q)] = (1 - a) * d[size_t(j) - 1][size_t(q)] + a * d[size_t(j)][size_t(q)];
+                    }
+                const auto &v = d[size_t(p)];
+                if (v[2] != 0) r.vertices.push_back({v[0] / v[2], v[1] / v[2], 0});
+            }
+        } else if (!m_fit.empty()) {
+            r.vertices = m_fit;
+        } else {
+            for (const PolyVertex &c : m_control) r.vertices.push_back({c.x, c.y, 0});
+        }
+        if (!r.vertices.empty()) place(std::move(r), Affine{});
+    }
+
     Block *m_block = nullptr;
     std::unique_ptr<RawEntity> m_poly;
     Affine m_polyOcs;
+    std::unique_ptr<RawEntity> m_spline;
+    int m_splineDegree = 3;
+    std::vector<double> m_knots;
+    std::vector<PolyVertex> m_control, m_fit; // a control point's weight in bulge
 };
 
 // Maps an entity through m; arcs and circles stay exact under a similarity and

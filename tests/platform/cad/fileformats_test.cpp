@@ -127,6 +127,8 @@ img = doc.add_image_def(filename=sys.argv[2], size_in_pixel=(10, 10))
 msp.add_image(img, insert=(0, 0), size_in_units=(1, 1))
 doc.add_xref_def(sys.argv[3], 'OTHER')
 msp.add_blockref('OTHER', (0, 0))
+msp.add_polyline2d([(0, -5), (4, -5), (4, -1)], close=True)
+msp.add_open_spline([(0, 0), (1, 2), (3, 2), (4, 0)], degree=3)
 doc.saveas(sys.argv[1])
 )";
 
@@ -161,8 +163,8 @@ TEST(CadDxf, ImportsPolylinesBlocksAndMirroringExtrusions)
     EXPECT_LT(read(watch, buf, sizeof buf), 0) << "another file was opened";
     close(watch);
 
-    ASSERT_EQ(doc.count(), 6);
-    EXPECT_EQ(added, 6);
+    ASSERT_EQ(doc.count(), 8);
+    EXPECT_EQ(added, 8);
     // The polyline keeps its bulge; its colour is red.
     const Entity &poly = doc.entity(0);
     ASSERT_EQ(poly.type, EntPolyline);
@@ -193,6 +195,20 @@ TEST(CadDxf, ImportsPolylinesBlocksAndMirroringExtrusions)
     ASSERT_EQ(mirrored.type, EntPolyline);
     EXPECT_NEAR(doc.vertices()[mirrored.first].x, -1, 1e-9);
     EXPECT_NEAR(doc.vertices()[mirrored.first].bulge, -0.5, 1e-9);
+    // An old-style polyline of vertex entities.
+    const Entity &old = doc.entity(6);
+    ASSERT_EQ(old.type, EntPolyline);
+    EXPECT_EQ(old.count, 3u);
+    EXPECT_TRUE(old.closed);
+    EXPECT_EQ(doc.vertices()[old.first + 2].y, -1);
+    // A cubic spline from its end points, through its middle at (2, 1.5).
+    const Entity &spline = doc.entity(7);
+    ASSERT_EQ(spline.type, EntPolyline);
+    const PolyVertex &first = doc.vertices()[spline.first], &last = doc.vertices()[spline.first + spline.count - 1];
+    EXPECT_NEAR(first.x, 0, 1e-9);
+    EXPECT_NEAR(last.x, 4, 1e-9);
+    EXPECT_NEAR(last.y, 0, 1e-9);
+    EXPECT_NEAR(doc.distanceTo(7, 2, 1.5), 0, 1e-3);
 }
 
 TEST(CadDxf, UnreadableOrCutOffFilesLeaveTheDrawing)
