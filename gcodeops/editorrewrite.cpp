@@ -10,21 +10,19 @@ namespace pelvane::gcodeops {
 
 namespace {
 
-// Takes the new text and lets it go as soon as the editor's copy exists.
-void putText(EditorControl &editor, std::string &&text)
+// Pieces of about this size are rewritten and put back one after the other, so
+// the new text never exists whole beside the old one and the undo record.
+constexpr std::size_t kPieceBytes = 4u << 20;
+
+// Where the next piece of at most kPieceBytes, from `from`, ends: after a line end.
+std::size_t pieceEnd(std::string_view text, std::size_t from)
 {
-    const int caretLine = editor.caretLine();
-    const int caretColumn = editor.caretColumn();
-    const int topLine = editor.topLine();
-    {
-        // Latin-1: one byte one character, so every byte comes back as it was.
-        const QString whole = QString::fromLatin1(text.data(), qsizetype(text.size()));
-        std::string().swap(text);
-        editor.setText(whole); // one undo step
-    }
-    editor.setCaretLine(caretLine);
-    editor.setCaretColumn(caretColumn);
-    editor.setTopLine(topLine);
+    if (text.size() - from <= kPieceBytes)
+        return text.size();
+    std::size_t at = text.find('\n', from + kPieceBytes);
+    if (at == std::string_view::npos)
+        return text.size();
+    return at + 1;
 }
 
 } // namespace
@@ -32,22 +30,49 @@ void putText(EditorControl &editor, std::string &&text)
 std::size_t ChangeitAll(EditorControl &editor, bool doX, bool doY, RewriteMode mode, bool doZ,
                         const RewriteParams &params)
 {
-    std::string out;
+    const int caretLine = editor.caretLine();
+    const int caretColumn = editor.caretColumn();
+    const int topLine = editor.topLine();
+    // A rotation carries the position from line to line, so it runs as one piece.
+    const bool whole = mode == RewriteMode::Rotate;
     std::size_t changed = 0;
     std::exception_ptr error;
-    {
-        const QByteArray text = editor.bytes();
+    bool begun = false;
+    std::size_t from = 0; // start of the next piece in the editor's current text
+    for (;;) {
+        const QByteArray raw = editor.rawBytes(); // read in place; valid until the edit below
+        const std::string_view text(raw.constData(), std::size_t(raw.size()));
+        if (from >= text.size())
+            break;
+        const std::size_t to = whole ? text.size() : pieceEnd(text, from);
+        const std::string_view piece = text.substr(from, to - from);
+        std::string out;
+        std::size_t pieceChanged = 0;
         try {
-            changed = ChangeitAllText(std::string_view(text.constData(), std::size_t(text.size())), out, doX, doY,
-                                      mode, doZ, params);
+            pieceChanged = ChangeitAllText(piece, out, doX, doY, mode, doZ, params);
         } catch (const ConversionError &) {
             error = std::current_exception();
             // The lines before the failing one (and its words before the error) may have changed.
-            changed = std::string_view(out) != std::string_view(text.constData(), std::size_t(text.size())) ? 1 : 0;
+            pieceChanged = std::string_view(out) != piece ? 1 : 0;
         }
-    } // the copy of the old text goes before the new one is handed over
-    if (changed > 0)
-        putText(editor, std::move(out));
+        if (pieceChanged > 0) {
+            if (!begun) {
+                editor.beginUndoStep(); // one undo step for the whole command
+                begun = true;
+            }
+            editor.replaceRange(qsizetype(from), qsizetype(to), out.data(), qsizetype(out.size()));
+        }
+        changed += pieceChanged;
+        from += pieceChanged > 0 ? out.size() : piece.size();
+        if (error)
+            break;
+    }
+    if (begun) {
+        editor.endUndoStep();
+        editor.setCaretLine(caretLine);
+        editor.setCaretColumn(caretColumn);
+        editor.setTopLine(topLine);
+    }
     if (error)
         std::rethrow_exception(error);
     return changed;

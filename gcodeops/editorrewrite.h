@@ -10,8 +10,8 @@ class EditorControl;
 
 namespace pelvane::gcodeops {
 
-// TFrmVantry.ChangeitAll on the editor's text, as one undo step: the whole new
-// text replaces the old one at once (line ends kept byte for byte), the caret
+// TFrmVantry.ChangeitAll on the editor's text, as one undo step: the text is
+// rewritten and put back piece by piece (line ends kept byte for byte), the caret
 // line and the scroll position stay. Nothing is touched when no line changes.
 // A conversion error still puts the lines rewritten before it into the editor,
 // then the ConversionError is thrown on for the default error box.

@@ -306,11 +306,28 @@ QByteArray EditorControl::bytes() const
     return QByteArray(p, len);
 }
 
+QByteArray EditorControl::rawBytes() const
+{
+    const char *p = reinterpret_cast<const char *>(m_view->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
+    return QByteArray::fromRawData(p, docLength());
+}
+
+void EditorControl::replaceText(const char *data, qsizetype size)
+{
+    m_view->SendScintilla(Sci::SCI_BEGINUNDOACTION);
+    replaceRange(0, docLength(), data, size);
+    m_view->SendScintilla(Sci::SCI_ENDUNDOACTION);
+}
+
+void EditorControl::replaceRange(qsizetype from, qsizetype to, const char *data, qsizetype size)
+{
+    m_view->SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), static_cast<long>(to));
+    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(size), data);
+}
+
 void EditorControl::saveFile(const QString &path) const
 {
-    // Written straight from the editor's own storage: no copy of a large program.
-    const char *p = reinterpret_cast<const char *>(m_view->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
-    writeFileAtomically(path, QByteArray::fromRawData(p, docLength()));
+    writeFileAtomically(path, rawBytes()); // straight from the editor's storage: no copy of a large program
 }
 
 LineEnd EditorControl::lineEnd() const

@@ -51,6 +51,11 @@ public:
     void loadFile(const QString &path);
     void loadBytes(const QByteArray &bytes);
     QByteArray bytes() const;
+    // The text in place, without a copy: valid until the next edit.
+    QByteArray rawBytes() const;
+    // Replaces the whole text, or the bytes from..to, with these bytes; line ends as given.
+    void replaceText(const char *data, qsizetype size); // one undo step
+    void replaceRange(qsizetype from, qsizetype to, const char *data, qsizetype size);
     // Writes the text through a temporary file renamed over the target; throws FileError.
     void saveFile(const QString &path) const;
     LineEnd lineEnd() const;

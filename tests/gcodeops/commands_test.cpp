@@ -118,6 +118,35 @@ TEST_F(Commands, ConversionErrorKeepsTheLinesDoneAndThrows)
     EXPECT_FALSE(memo.modified());
 }
 
+// A large program is put back in pieces: the pieces before a failing line stay
+// rewritten, those after it stay as they were, and one undo takes it all back.
+TEST_F(Commands, LargeProgramInPiecesStopsAtTheErrorAsOneStep)
+{
+    QByteArray text;
+    const int lines = 600000; // about 7 MB: more than one piece
+    for (int i = 0; i < lines; ++i)
+        text += i == 400000 ? "G1 X1 0\r\n" : "G1 X1\r\n";
+    memo.loadBytes(text);
+    EXPECT_THROW(EnglishtoMetric1Click(memo, 1), ConversionError);
+    EXPECT_EQ(memo.lineCount(), lines);
+    EXPECT_EQ(memo.line(0), QString("G1 X25.4"));
+    EXPECT_EQ(memo.line(399999), QString("G1 X25.4"));
+    EXPECT_EQ(memo.line(400000), QString("G1 X1 0"));
+    EXPECT_EQ(memo.line(400001), QString("G1 X1"));
+    EXPECT_EQ(memo.line(lines - 1), QString("G1 X1"));
+    memo.undo();
+    EXPECT_EQ(memo.bytes(), text);
+
+    text.replace("G1 X1 0", "G1 X1");
+    memo.loadBytes(text);
+    fillScale("2", "2", "0");
+    ProgramScaling1Click(memo, &window, 1, 1);
+    EXPECT_EQ(memo.line(lines - 1), QString("G1 X2.0"));
+    EXPECT_EQ(memo.line(0), QString("G1 X2.0"));
+    memo.undo();
+    EXPECT_EQ(memo.bytes(), text);
+}
+
 // Run from a click, as a menu item runs it: the error reaches the default error box.
 TEST_F(Commands, ConversionErrorShowsInTheDefaultErrorBox)
 {
