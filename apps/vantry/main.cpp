@@ -1,5 +1,6 @@
 // Vantry, the G-code editor ("Pelvane Mill").
 #include "platform/app/guardedapplication.h"
+#include "apps/vantry/vantryprogram.h"
 #include "shell/frmvantry.h"
 #include "shell/globmod.h"
 
@@ -11,8 +12,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName("Vantry");
     pelvane::GuardedApplication::setTitle(Globmod::kAppTitle);
 
-    TFrmVantry main;
-    main.restoreSettings();
+    VantryProgram program;
+    TFrmVantry &main = program.window();
     main.setCommandLine(app.arguments().mid(1));
     main.show();
     main.activateWindow();

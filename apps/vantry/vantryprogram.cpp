@@ -1,0 +1,45 @@
+#include "apps/vantry/vantryprogram.h"
+
+#include "gcodeops/programformatdialog.h"
+#include "gcodeops/rewritecommands.h"
+#include "shell/frmvantry.h"
+#include "shell/globmod.h"
+
+#include <QAction>
+
+using namespace pelvane::gcodeops;
+
+struct VantryProgram::Windows
+{
+    TFrmProFrm *FrmProFrm = nullptr;
+};
+
+namespace {
+void on(TFrmVantry &w, const char *item, std::function<void()> handler)
+{
+    QObject::connect(w.menuItem(item), &QAction::triggered, &w, [handler = std::move(handler)] { handler(); });
+}
+} // namespace
+
+VantryProgram::VantryProgram() : m_window(std::make_unique<TFrmVantry>()), m_windows(std::make_unique<Windows>())
+{
+    TFrmVantry &w = *m_window;
+    Windows &d = *m_windows;
+
+    // Program menu: the coordinate rewrites.
+    d.FrmProFrm = new TFrmProFrm(Globmod::DecPlaces, &w);
+    on(w, "EnglishtoMetric1", [&w] { EnglishtoMetric1Click(*w.CMemo(), Globmod::DecPlaces); });
+    on(w, "MetrictoEnglish1", [&w] { MetrictoEnglish1Click(*w.CMemo(), Globmod::DecPlaces); });
+    on(w, "ProgramScaling1",
+       [&w] { ProgramScaling1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
+    on(w, "ProgramTranslation1",
+       [&w] { ProgramTranslation1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
+    on(w, "ProgramRotation1",
+       [&w] { ProgramRotation1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
+    on(w, "MnuDecPre", [&d] { MnuDecPreClick(*d.FrmProFrm); });
+    w.addStartupStep([&d] { Globmod::DecPlaces = d.FrmProFrm->SEFrmt->value(); });
+
+    w.restoreSettings();
+}
+
+VantryProgram::~VantryProgram() = default;

@@ -1,0 +1,63 @@
+// The assembled editor program: menu items reach the commands of every subsystem.
+#include "apps/vantry/vantryprogram.h"
+#include "gcodeops/scaledialog.h"
+#include "platform/app/guardedapplication.h"
+#include "shell/frmvantry.h"
+#include "shell/globmod.h"
+#include "tests/support/modal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+class Program : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("PELVANE_DATA_DIR", testsupport::tempFolder().toLocal8Bit());
+        Globmod::FirstActivate = false;
+        Globmod::Language = 0;
+        program = std::make_unique<VantryProgram>();
+        w().show();
+        w().FormActivate();
+        QApplication::processEvents();
+    }
+    TFrmVantry &w() { return program->window(); }
+    std::unique_ptr<VantryProgram> program;
+};
+} // namespace
+
+TEST_F(Program, ScalingFromTheMenuRewritesTheProgramInTheProgramFormat)
+{
+    EXPECT_EQ(Globmod::DecPlaces, 4); // the Program Format dialog's design value, read at start-up
+    w().CMemo()->setText("G0 X1 Y2\r\nG2 X2 Y1 I.5 J0\r\n");
+    testsupport::whenModal([](QWidget *m) {
+        auto *d = qobject_cast<pelvane::gcodeops::TFrmScale *>(m);
+        ASSERT_NE(d, nullptr);
+        d->MXEdit->setText("2");
+        d->MYEdit->setText("2");
+        d->MZEdit->setText("0");
+        d->butOK->click();
+    });
+    w().menuItem("ProgramScaling1")->trigger();
+    EXPECT_EQ(w().CMemo()->lines(), QStringList({"G0 X2.0000Y4.0000", "G2 X4.0000Y2.0000I1.0000J0.0000"}));
+    w().CMemo()->undo();
+    EXPECT_EQ(w().CMemo()->lines(), QStringList({"G0 X1 Y2", "G2 X2 Y1 I.5 J0"}));
+}
+
+TEST_F(Program, ConversionErrorFromTheMenuShowsTheErrorBox)
+{
+    QString shown;
+    pelvane::GuardedApplication::setErrorReporter([&](const QString &t) { shown = t; });
+    w().CMemo()->setText("G1 X1\r\nG1 X2 Y1 0\r\n");
+    // As a click does: from the event loop, where the default error box catches.
+    QMetaObject::invokeMethod(w().menuItem("EnglishtoMetric1"), &QAction::trigger, Qt::QueuedConnection);
+    QApplication::processEvents();
+    pelvane::GuardedApplication::setErrorReporter({});
+    EXPECT_EQ(shown, QString("'1 0' is not a valid floating point value"));
+    EXPECT_EQ(w().CMemo()->line(0), QString("G1 X25.4000"));
+}
