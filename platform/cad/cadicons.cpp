@@ -82,6 +82,51 @@ QIcon commandIcon(int command)
         p.setPen(QPen(Qt::blue, 1.5));
         p.drawLine(QPointF(7, 18), QPointF(15, 6));
         break;
+    case Cmd::DrawPoint:
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(QPointF(12, 7), QPointF(12, 17));
+        p.drawLine(QPointF(7, 12), QPointF(17, 12));
+        break;
+    case Cmd::DrawLine:
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(QPointF(4, 20), QPointF(20, 4));
+        break;
+    case Cmd::DrawPolyline:
+    case Cmd::DrawPolygon: {
+        p.setPen(QPen(Qt::black, 2));
+        const QPointF pts[] = {{3, 20}, {8, 6}, {15, 16}, {21, 4}};
+        if (command == Cmd::DrawPolygon)
+            p.drawPolygon(pts, 4);
+        else
+            p.drawPolyline(pts, 4);
+        break;
+    }
+    case Cmd::DrawCircle:
+    case Cmd::DrawCircle3P:
+        p.setPen(QPen(Qt::black, 2));
+        p.drawEllipse(QRectF(4, 4, 16, 16));
+        if (command == Cmd::DrawCircle) p.drawPoint(QPointF(12, 12));
+        break;
+    case Cmd::DrawArcCentre:
+    case Cmd::DrawArcStartEnd:
+    case Cmd::DrawArc3P:
+        p.setPen(QPen(Qt::black, 2));
+        p.drawArc(QRectF(4, 6, 16, 16), 0, 180 * 16);
+        if (command == Cmd::DrawArcCentre) p.drawPoint(QPointF(12, 14));
+        break;
+    case Cmd::DrawRectangle:
+        p.setPen(QPen(Qt::black, 2));
+        p.drawRect(QRectF(4, 7, 16, 10));
+        break;
+    case Cmd::DrawText: {
+        QFont f = p.font();
+        f.setPixelSize(16);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("A"));
+        break;
+    }
     default:
         p.setPen(thin);
         p.drawRect(QRectF(3, 3, 18, 18));

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -36,6 +37,17 @@ QString DrawingKit::commandName(int command)
     case Cmd::EntityProperties: return tr("Entity Properties");
     case Cmd::Erase: return tr("Erase");
     case Cmd::DocumentProperties: return tr("Drawing Properties");
+    case Cmd::DrawPoint: return tr("Point");
+    case Cmd::DrawLine: return tr("Line");
+    case Cmd::DrawPolyline: return tr("Polyline");
+    case Cmd::DrawPolygon: return tr("Polygon");
+    case Cmd::DrawCircle: return tr("Circle: Centre, Radius");
+    case Cmd::DrawArcStartEnd: return tr("Arc: Start, End, Radial");
+    case Cmd::DrawCircle3P: return tr("Circle: 3 Points");
+    case Cmd::DrawArcCentre: return tr("Arc: Centre, Radius, Angles");
+    case Cmd::DrawArc3P: return tr("Arc: 3 Points");
+    case Cmd::DrawRectangle: return tr("Rectangle");
+    case Cmd::DrawText: return tr("Text");
     default: return QString();
     }
 }
@@ -176,8 +188,84 @@ bool DrawingKit::execute(int command)
                                      .arg(b.empty() ? 0 : b.maxX).arg(b.empty() ? 0 : b.maxY));
         return true;
     }
+    default: return draw(command);
+    }
+}
+
+bool DrawingKit::draw(int command)
+{
+    using Points = std::vector<Vec2>;
+    int count = 0;
+    std::function<void(const Points &)> make;
+    Document &d = m_doc;
+    switch (command) {
+    case Cmd::DrawPoint: count = 1; make = [&d](const Points &p) { d.addPoint(p[0].x, p[0].y); }; break;
+    case Cmd::DrawLine: count = 2; make = [&d](const Points &p) { d.addLine(p[0].x, p[0].y, p[1].x, p[1].y); }; break;
+    case Cmd::DrawPolyline:
+    case Cmd::DrawPolygon: {
+        count = -1;
+        const bool closed = command == Cmd::DrawPolygon;
+        make = [&d, closed](const Points &p) {
+            std::vector<PolyVertex> v;
+            for (const Vec2 &q : p) v.push_back({q.x, q.y, 0});
+            d.addPolyline(v, closed);
+        };
+        break;
+    }
+    case Cmd::DrawCircle:
+        count = 2;
+        make = [&d](const Points &p) { d.addCircle(p[0].x, p[0].y, std::hypot(p[1].x - p[0].x, p[1].y - p[0].y)); };
+        break;
+    case Cmd::DrawCircle3P:
+        count = 3;
+        make = [&d](const Points &p) {
+            ArcGeometry a;
+            if (arcThroughThreePoints(p[0], p[1], p[2], a) == ThreePointKind::Arc) d.addCircle(a.cx, a.cy, a.r);
+        };
+        break;
+    case Cmd::DrawArcStartEnd:
+        count = 3;
+        make = [&d](const Points &p) { d.addArc3P(p[0].x, p[0].y, p[2].x, p[2].y, p[1].x, p[1].y); };
+        break;
+    case Cmd::DrawArc3P:
+        count = 3;
+        make = [&d](const Points &p) { d.addArc3P(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); };
+        break;
+    case Cmd::DrawArcCentre:
+        count = 3;
+        make = [&d](const Points &p) {
+            ArcGeometry a;
+            a.cx = p[0].x, a.cy = p[0].y, a.r = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y);
+            a.start = std::atan2(p[1].y - p[0].y, p[1].x - p[0].x);
+            a.sweep = normalAngle(std::atan2(p[2].y - p[0].y, p[2].x - p[0].x) - a.start);
+            if (a.r > 0 && a.sweep > 0) d.addArc(a);
+        };
+        break;
+    case Cmd::DrawRectangle:
+        count = 2;
+        make = [&d](const Points &p) {
+            d.addPolyline({{p[0].x, p[0].y, 0}, {p[1].x, p[0].y, 0}, {p[1].x, p[1].y, 0}, {p[0].x, p[1].y, 0}}, true);
+        };
+        break;
+    case Cmd::DrawText: {
+        if (d.getDouble(DocProp::ReadOnly, 0) != 0) return true;
+        bool ok = false;
+        const QString text = QInputDialog::getText(m_view->window(), commandName(command), tr("Text:"), QLineEdit::Normal, QString(), &ok);
+        if (!ok || text.isEmpty()) return true;
+        const double height = m_view->height() / 20.0 / m_view->transform().scale;
+        count = 1;
+        const std::string latin = text.toLatin1().toStdString();
+        make = [&d, latin, height](const Points &p) { d.addText(p[0].x, p[0].y, height, 0, latin); };
+        break;
+    }
     default: return false;
     }
+    if (d.getDouble(DocProp::ReadOnly, 0) != 0) return true; // a plot is only viewed
+    m_view->collectPoints(count, [this, make](const Points &p) {
+        make(p);
+        update();
+    });
+    return true;
 }
 
 bool DrawingKit::fileLoad(const QString &given)

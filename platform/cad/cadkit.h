@@ -28,6 +28,18 @@ constexpr int ZoomWindow = 17052;         // drag a window to zoom to
 constexpr int ZoomPrevious = 17053;       // back to the view before the last zoom
 constexpr int ZoomIn = 17055;             // twice the scale
 constexpr int ZoomOut = 17056;            // half the scale
+// Drawing: clicks in the view give the points (refused while DocProp::ReadOnly is 1).
+constexpr int DrawPoint = 17110;          // one click
+constexpr int DrawLine = 17120;           // start, end
+constexpr int DrawPolyline = 17130;       // points until a right click or Enter
+constexpr int DrawPolygon = 17131;        // the same, closed
+constexpr int DrawCircle = 17140;         // centre, a point on the circle
+constexpr int DrawArcStartEnd = 17142;    // start, end, a point on the arc
+constexpr int DrawCircle3P = 17143;       // three points on the circle
+constexpr int DrawArcCentre = 17150;      // centre, start, end (counter-clockwise)
+constexpr int DrawArc3P = 17154;          // start, a point on the arc, end
+constexpr int DrawRectangle = 17180;      // two corners
+constexpr int DrawText = 17260;           // asks for the text, then its place
 constexpr int EntityProperties = 17401;   // shows the picked entity's properties
 constexpr int Erase = 17407;              // erases the picked entity
 constexpr int DocumentProperties = 17466; // shows the drawing's size, layers and entity count
@@ -81,6 +93,7 @@ public:
     void print(QPrinter &printer);
 
 private:
+    bool draw(int command);
     QString askSavePath(const QString &title, const QString &filter, const QString &suffix);
     void report(const QString &text);
 

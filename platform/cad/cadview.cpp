@@ -1,5 +1,6 @@
 #include "platform/cad/cadview.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -73,9 +74,64 @@ void DrawingView::panBy(double dx, double dy)
     update();
 }
 
+void DrawingView::collectPoints(int count, PointsDone done)
+{
+    m_collected.clear();
+    m_collectCount = count;
+    m_collectDone = std::move(done);
+    setMode(Mode::Collect);
+}
+
+Vec2 DrawingView::worldPoint(QPoint pos) const
+{
+    Vec2 p{m_view.wx(pos.x()), m_view.wy(pos.y())};
+    if (m_doc->getDouble(DocProp::GridSnap, 0) != 0) {
+        const double step = std::pow(10.0, std::ceil(std::log10(10 / m_view.scale)));
+        p.x = std::round(p.x / step) * step;
+        p.y = std::round(p.y / step) * step;
+    }
+    if (m_doc->getDouble(DocProp::OrthoMode, 0) != 0 && !m_collected.empty()) {
+        const Vec2 &last = m_collected.back();
+        if (std::fabs(p.x - last.x) >= std::fabs(p.y - last.y))
+            p.y = last.y;
+        else
+            p.x = last.x;
+    }
+    return p;
+}
+
+void DrawingView::finishCollect(bool accept)
+{
+    PointsDone done = std::move(m_collectDone);
+    std::vector<Vec2> points = std::move(m_collected);
+    m_collectDone = nullptr;
+    m_collected.clear();
+    setMode(Mode::Pick);
+    update();
+    if (accept && done) done(points);
+}
+
+void DrawingView::keyPressEvent(QKeyEvent *e)
+{
+    if (m_mode == Mode::Collect && (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        finishCollect(e->key() != Qt::Key_Escape && m_collectCount < 0 && m_collected.size() >= 2);
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && m_mode != Mode::Pick) {
+        setMode(Mode::Pick);
+        update();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void DrawingView::setMode(Mode m)
 {
     m_mode = m;
+    if (m != Mode::Collect && m_collectDone) {
+        m_collectDone = nullptr; // another mode cancels the point input
+        m_collected.clear();
+    }
     setCursor(m == Mode::Pick ? Qt::ArrowCursor : (m == Mode::Pan ? Qt::OpenHandCursor : Qt::CrossCursor));
 }
 
@@ -120,6 +176,17 @@ void DrawingView::drawOverlays(QPainter &p) const
         const double x0 = std::ceil(m_view.wx(0) / step) * step, y0 = std::floor(m_view.wy(0) / step) * step;
         for (double x = x0; m_view.px(x) < width(); x += step)
             for (double y = y0; m_view.py(y) < height(); y -= step) p.drawPoint(QPointF(m_view.px(x), m_view.py(y)));
+    }
+    if (m_mode == Mode::Collect && !m_collected.empty()) {
+        // The points given so far, and a rubber band to the cursor.
+        p.setPen(QPen(Qt::yellow, 0, Qt::DashLine));
+        QPointF last;
+        for (size_t i = 0; i < m_collected.size(); ++i) {
+            const QPointF q(m_view.px(m_collected[i].x), m_view.py(m_collected[i].y));
+            if (i > 0) p.drawLine(last, q);
+            last = q;
+        }
+        p.drawLine(last, QPointF(m_dragNow));
     }
     if (m_dragging && m_mode == Mode::ZoomWindow) {
         p.setPen(QPen(Qt::white, 0, Qt::DashLine));
@@ -191,6 +258,16 @@ void DrawingView::mousePressEvent(QMouseEvent *e)
         m_dragStart = m_dragNow = e->position().toPoint();
         return;
     }
+    if (m_mode == Mode::Collect) {
+        if (e->button() == Qt::RightButton) {
+            finishCollect(m_collectCount < 0 && m_collected.size() >= 2);
+        } else if (e->button() == Qt::LeftButton) {
+            m_collected.push_back(worldPoint(e->position().toPoint()));
+            if (m_collectCount > 0 && int(m_collected.size()) >= m_collectCount) finishCollect(true);
+            else update();
+        }
+        return;
+    }
     if (e->button() != Qt::LeftButton) return;
     if (m_mode == Mode::ZoomWindow) {
         m_dragging = true;
@@ -207,7 +284,7 @@ void DrawingView::mouseMoveEvent(QMouseEvent *e)
     if (m_panning) {
         panBy(pos.x() - m_dragNow.x(), pos.y() - m_dragNow.y());
         m_dragNow = pos;
-    } else if (m_dragging) {
+    } else if (m_dragging || (m_mode == Mode::Collect && !m_collected.empty())) {
         m_dragNow = pos;
         update();
     }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 namespace pelvane::cad {
@@ -14,7 +15,8 @@ class DrawingView : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Mode { Pick, ZoomWindow, Pan };
+    enum class Mode { Pick, ZoomWindow, Pan, Collect };
+    using PointsDone = std::function<void(const std::vector<Vec2> &)>;
 
     explicit DrawingView(Document *doc, QWidget *parent = nullptr);
 
@@ -34,6 +36,12 @@ public:
     void setMode(Mode m);
     Mode mode() const { return m_mode; }
 
+    // The next clicks give points in drawing units (snapped to the grid and kept
+    // horizontal or vertical when the document asks); after count points (count
+    // -1: until a right click or Enter, at least two) done gets them. Escape
+    // or a right click before that cancels.
+    void collectPoints(int count, PointsDone done);
+
     // Pick tolerance in pixels around a click.
     static constexpr int PickTolerance = 5;
     // Picks at a widget position: the nearest live entity within the tolerance;
@@ -47,6 +55,7 @@ signals:
     void cursorMoved(double x, double y);
 
 protected:
+    void keyPressEvent(QKeyEvent *) override;
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void mousePressEvent(QMouseEvent *) override;
@@ -67,6 +76,11 @@ private:
     bool m_dragging = false;
     bool m_panning = false;
     QPoint m_dragStart, m_dragNow;
+    int m_collectCount = 0;
+    std::vector<Vec2> m_collected;
+    PointsDone m_collectDone;
+    Vec2 worldPoint(QPoint pos) const;
+    void finishCollect(bool accept);
     mutable SpatialIndex m_index;
     mutable QImage m_frame;
     mutable uint64_t m_frameGeometry = 0, m_frameStyle = 0;

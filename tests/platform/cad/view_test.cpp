@@ -122,3 +122,61 @@ TEST(CadView, YUpZoomsPanAndStatus)
     EXPECT_GE(white, 1);
     EXPECT_EQ(frame.pixel(w.at(50, 40)), qRgb(0, 0, 0));
 }
+
+TEST(CadView, DrawingCommandsTakeTheirPointsFromClicks)
+{
+    Window w;
+    Document &doc = w.kit->document();
+    doc.addLine(0, 0, 100, 100); // sets the view
+    w.kit->zoom(ZoomCode::Extents);
+    DrawingView *view = w.kit->view();
+    std::vector<int> added;
+    doc.setMessageHandler([&](int message, int entity) {
+        if (message == MsgEntityAdded) added.push_back(entity);
+        return 0;
+    });
+    auto click = [&](double x, double y, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseClick(view, b, {}, w.at(x, y)); };
+
+    ASSERT_TRUE(w.kit->execute(Cmd::DrawLine));
+    click(10, 10);
+    EXPECT_EQ(doc.count(), 1); // waits for the second point
+    click(50, 10);
+    ASSERT_EQ(doc.count(), 2);
+    EXPECT_EQ(doc.getInt(Prop::Type, 1), EntLine);
+    EXPECT_NEAR(doc.getDouble(Prop::LineX2, 1), 50, 1);
+    EXPECT_EQ(view->mode(), DrawingView::Mode::Pick);
+
+    w.kit->execute(Cmd::DrawPolyline);
+    click(0, 50);
+    click(20, 60);
+    click(40, 50);
+    click(40, 50, Qt::RightButton); // ends it
+    ASSERT_EQ(doc.count(), 3);
+    EXPECT_EQ(doc.getInt(Prop::PolyCount, 2), 3);
+
+    w.kit->execute(Cmd::DrawCircle);
+    click(70, 70);
+    click(80, 70);
+    ASSERT_EQ(doc.getInt(Prop::Type, 3), EntCircle);
+    EXPECT_NEAR(doc.getDouble(Prop::CircleR, 3), 10, 1);
+    EXPECT_EQ(added, (std::vector<int>{1, 2, 3}));
+
+    w.kit->execute(Cmd::DrawRectangle);
+    click(5, 80);
+    QTest::keyClick(view, Qt::Key_Escape); // cancels
+    click(90, 90);
+    EXPECT_EQ(doc.count(), 4);
+    EXPECT_EQ(view->mode(), DrawingView::Mode::Pick);
+
+    EXPECT_TRUE(w.kit->undo());
+    EXPECT_EQ(doc.count(), 3);
+    EXPECT_TRUE(w.kit->redo());
+    EXPECT_EQ(doc.count(), 4);
+
+    // A read-only drawing (a plot) takes no drawing.
+    doc.putInt(DocProp::ReadOnly, 0, 1);
+    w.kit->execute(Cmd::DrawPoint);
+    click(30, 30);
+    EXPECT_EQ(doc.count(), 4);
+    EXPECT_FALSE(w.kit->execute(17999)); // a number the kit has not
+}
