@@ -2,7 +2,8 @@
 // bench/make_program.py gives (feed lines, arcs of 30 segments, dotted rapids,
 // all with Smooth off, under one root), drawn orbiting into an offscreen
 // framebuffer of the viewer's panel size with the viewer's light and options.
-// Prints the batch build time, the mean and worst frame time, and one frame
+// Prints the batch build time, the mean and worst frame time for the viewer's
+// own camera and with the whole part in view, and one frame
 // drawn object by object for comparison.
 //
 // usage: bench_scene_frame [LINES] [FRAMES]   (run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1)
@@ -171,7 +172,7 @@ int main(int argc, char **argv)
     auto b0 = Clock::now();
     scene->Render(cam, W, H, false);
     glFinish();
-    std::printf("display lists built in %.0f ms (%zu vertexes)\n", ms(Clock::now() - b0),
+    std::printf("batch built (vertex buffers) in %.0f ms (%zu vertexes)\n", ms(Clock::now() - b0),
                 root->Batch() ? root->Batch()->VertexCount() : 0);
     orbit("viewer camera");
 

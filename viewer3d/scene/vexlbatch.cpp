@@ -4,6 +4,7 @@
 #include "viewer3d/scene/vexlscene.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +15,12 @@ const void *currentGroup()
 {
     QOpenGLContext *ctx = QOpenGLContext::currentContext();
     return ctx ? static_cast<const void *>(ctx->shareGroup()) : nullptr;
+}
+
+QOpenGLFunctions *gl()
+{
+    QOpenGLContext *ctx = QOpenGLContext::currentContext();
+    return ctx ? ctx->functions() : nullptr;
 }
 } // namespace
 
@@ -54,15 +61,13 @@ TVexlBatch::~TVexlBatch() { release(); }
 
 void TVexlBatch::release()
 {
-    // Lists can be deleted only in their own context group; lists of a group
-    // that is gone went with it.
+    // Buffers can be deleted only in their own context group; buffers of a
+    // group that is gone went with it.
     if (group_ && group_ == currentGroup())
-        for (Lists &l : lists_)
-            for (Cell &c : l.cells) {
-                if (c.lit)
-                    glDeleteLists(c.lit, 1);
-                if (c.unlit)
-                    glDeleteLists(c.unlit, 1);
+        if (QOpenGLFunctions *f = gl())
+            for (Lists &l : lists_) {
+                f->glDeleteBuffers(1, &l.positions);
+                f->glDeleteBuffers(1, &l.colours);
             }
     lists_.clear();
     group_ = nullptr;
@@ -155,27 +160,32 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
             bin.colours.insert(bin.colours.end(), g.colours.begin() + 4 * from, g.colours.begin() + 4 * to);
         }
         g = TVexlBatchBuilder::Group{}; // the copy in the bins is all that is needed now
+        // one buffer per kind, the cells one after the other in it
         Lists l;
         l.key = key;
+        std::vector<float> positions;
+        std::vector<std::uint8_t> colours;
         for (std::size_t c = 0; c < cellCount; ++c) {
             Cell &cell = cells[c];
             cell.count = GLsizei(bins[c].positions.size() / 3);
             if (cell.count == 0)
                 continue;
-            cell.lit = glGenLists(1);
-            glNewList(cell.lit, GL_COMPILE);
-            glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-            glEnableClientState(GL_VERTEX_ARRAY);
-            glEnableClientState(GL_COLOR_ARRAY);
-            glVertexPointer(3, GL_FLOAT, 0, bins[c].positions.data());
-            glColorPointer(4, GL_UNSIGNED_BYTE, 0, bins[c].colours.data());
-            glDrawArrays(key.points ? GL_POINTS : GL_LINES, 0, cell.count);
-            glPopClientAttrib();
-            glEndList();
-            cell.positions = std::move(bins[c].positions);
+            cell.first = GLint(positions.size() / 3);
+            positions.insert(positions.end(), bins[c].positions.begin(), bins[c].positions.end());
+            colours.insert(colours.end(), bins[c].colours.begin(), bins[c].colours.end());
             bins[c] = TVexlBatchBuilder::Group{};
-            l.cells.push_back(std::move(cell));
+            l.cells.push_back(cell);
         }
+        QOpenGLFunctions *f = gl();
+        if (!f || positions.empty())
+            continue;
+        f->glGenBuffers(1, &l.positions);
+        f->glBindBuffer(GL_ARRAY_BUFFER, l.positions);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positions.size() * sizeof(float)), positions.data(), GL_STATIC_DRAW);
+        f->glGenBuffers(1, &l.colours);
+        f->glBindBuffer(GL_ARRAY_BUFFER, l.colours);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(colours.size()), colours.data(), GL_STATIC_DRAW);
+        f->glBindBuffer(GL_ARRAY_BUFFER, 0);
         lists_.push_back(std::move(l));
     }
     dirty = false;
@@ -247,27 +257,27 @@ void TVexlBatch::Draw(TVexlScene *scene, int pass)
                 glEnable(GL_LINE_SMOOTH);
         }
         glNormal3b(127, 0, 0);
-        for (Cell &c : l.cells) {
+        QOpenGLFunctions *f = gl();
+        if (!f)
+            continue;
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        f->glBindBuffer(GL_ARRAY_BUFFER, l.positions);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        if (lit) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            f->glBindBuffer(GL_ARRAY_BUFFER, l.colours);
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+        } // unlit shapes draw in the current colour, as each would alone
+        f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        const GLenum mode = l.key.points ? GL_POINTS : GL_LINES;
+        for (const Cell &c : l.cells) {
             if (outsideView(c, clip, marginX, marginY))
                 continue;
             drawn_ += std::size_t(c.count);
-            if (lit) {
-                glCallList(c.lit);
-                continue;
-            }
-            // Unlit shapes draw in the current colour, as each would alone.
-            if (!c.unlit) {
-                c.unlit = glGenLists(1);
-                glNewList(c.unlit, GL_COMPILE);
-                glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-                glEnableClientState(GL_VERTEX_ARRAY);
-                glVertexPointer(3, GL_FLOAT, 0, c.positions.data());
-                glDrawArrays(l.key.points ? GL_POINTS : GL_LINES, 0, c.count);
-                glPopClientAttrib();
-                glEndList();
-            }
-            glCallList(c.unlit);
+            glDrawArrays(mode, c.first, c.count);
         }
+        glPopClientAttrib();
         glPopAttrib();
     }
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Drawing many plain shapes of one parent at once: their vertexes, already
-// taken through each shape's own transform, go into one display list per kind
+// taken through each shape's own transform, go into one vertex buffer per kind
 // of shape (points or lines, width, stipple, smoothing, how the colour drives
-// the material), so a frame of a million-move tool path is a handful of calls.
-// The lists are rebuilt after any change below the parent. Shapes are binned
-// into cells of a grid over the batch's box, a list per cell and kind, and a
-// cell outside the view is not drawn at all.
+// the material), so a frame of a million-move tool path is a few calls per
+// visible cell. The buffers are rebuilt after any change below the parent.
+// Shapes are binned into cells of a grid over the batch's box, each cell a run
+// of its kind's buffer, and a cell outside the view is not drawn at all.
 #include "viewer3d/scene/vexlgeom.h"
 
 #include <GL/gl.h>
@@ -69,13 +69,13 @@ private:
     struct Cell
     {
         TGLArrayd3 min, max;
-        GLuint lit = 0, unlit = 0;
+        GLint first = 0;
         GLsizei count = 0;
-        std::vector<float> positions; // kept for the unlit list, made on first need
     };
     struct Lists
     {
         TVexlBatchKey key;
+        GLuint positions = 0, colours = 0; // vertex buffers
         std::vector<Cell> cells;
     };
     void release();

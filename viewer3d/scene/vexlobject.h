@@ -233,7 +233,7 @@ public:
 
     // ---- drawing many children at once ----
     // A parent with at least this many children draws its plain shapes from
-    // display lists instead of one by one (see vexlbatch.h).
+    // vertex buffers instead of one by one (see vexlbatch.h).
     static void SetBatchThreshold(int children);
     static int BatchThreshold();
     // Drawn like every other plain shape: visible, no children, not selected, no

@@ -95,7 +95,7 @@ void TVexlScene::Notification(TVexlComponent *AComponent, TVexlOperation Operati
 void TVexlScene::AddPanel(TVexlScenePanel *Panel)
 {
     if (Panel && std::find(panels_.begin(), panels_.end(), Panel) == panels_.end())
-        panels_.push_back(Panel); // display lists are shared by all contexts of the program
+        panels_.push_back(Panel); // lists and buffers are shared by all contexts of the program (one share group)
 }
 
 void TVexlScene::RemovePanel(TVexlScenePanel *Panel)
