@@ -27,7 +27,7 @@ W *named(const char *name, A &&...args)
 } // namespace
 
 TFrmDrill::TFrmDrill(TFrmDrlTip *tipDialog, QWidget *parent)
-    : QDialog(parent, Qt::Tool), m_tip(tipDialog), m_fields(this)
+    : QDialog(parent, Qt::Tool), m_tip(tipDialog), m_fields(this), m_settings(this, "FrmDrill", "Pelvane Mill")
 {
     setObjectName("FrmDrill");
     setWindowTitle("Drill");
@@ -118,6 +118,7 @@ TFrmDrill::TFrmDrill(TFrmDrlTip *tipDialog, QWidget *parent)
         if (m_chart)
             m_chart();
     });
+    m_settings.restore();
 }
 
 int TFrmDrill::drillLocation() const { return m_location->checkedId(); }

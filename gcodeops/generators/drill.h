@@ -4,6 +4,7 @@
 
 #include "gcodeops/generators/templatefill.h"
 #include "platform/fields/dialogfields.h"
+#include "platform/settings/formsettings.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -64,4 +65,5 @@ private:
     pelvane::DialogFields m_fields;
     QButtonGroup *m_location;
     std::function<void()> m_chart;
+    pelvane::FormSettings m_settings; // placement only
 };

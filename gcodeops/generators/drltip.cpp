@@ -10,7 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmDrlTip::TFrmDrlTip(QWidget *parent) : QDialog(parent, Qt::Tool), m_fields(this)
+TFrmDrlTip::TFrmDrlTip(QWidget *parent)
+    : QDialog(parent, Qt::Tool), m_fields(this), m_settings(this, "FrmDrlTip", "Pelvane Mill", QString(), {})
 {
     setObjectName("FrmDrlTip");
     setWindowTitle("Drill Tip Calculation");
@@ -53,6 +54,10 @@ TFrmDrlTip::TFrmDrlTip(QWidget *parent) : QDialog(parent, Qt::Tool), m_fields(th
     CmboDang->installEventFilter(this);
     connect(Butok, &QPushButton::clicked, this, &TFrmDrlTip::ButokClick);
     connect(ButCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_settings.addInt("Left", [this] { return x(); }, [this](int left) { move(left, y()); });
+    m_settings.addInt("Top", [this] { return y(); }, [this](int top) { move(x(), top); });
+    m_settings.restore();
 }
 
 bool TFrmDrlTip::eventFilter(QObject *watched, QEvent *event)

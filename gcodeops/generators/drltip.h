@@ -2,6 +2,7 @@
 #include <QDialog>
 
 #include "platform/fields/dialogfields.h"
+#include "platform/settings/formsettings.h"
 
 class QComboBox;
 class QLabel;
@@ -28,4 +29,5 @@ protected:
 
 private:
     pelvane::DialogFields m_fields;
+    pelvane::FormSettings m_settings; // left and top only
 };

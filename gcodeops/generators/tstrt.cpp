@@ -22,7 +22,8 @@ W *named(const char *name, A &&...args)
 }
 } // namespace
 
-TFrmTstrt::TFrmTstrt(QWidget *parent) : QDialog(parent, Qt::Tool), m_fields(this)
+TFrmTstrt::TFrmTstrt(QWidget *parent)
+    : QDialog(parent, Qt::Tool), m_fields(this), m_settings(this, "FrmTstrt", "Pelvane Mill")
 {
     setObjectName("FrmTstrt");
     setWindowTitle("Tool Start");
@@ -94,6 +95,9 @@ TFrmTstrt::TFrmTstrt(QWidget *parent) : QDialog(parent, Qt::Tool), m_fields(this
 
     connect(Butok, &QPushButton::clicked, this, &TFrmTstrt::ButokClick);
     connect(ButCan, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_settings.addChecked("CBoxCoolnt.Checked", CBoxCoolnt);
+    m_settings.restore();
 }
 
 int TFrmTstrt::spindleDirection() const { return m_direction->checkedId(); }

@@ -3,6 +3,7 @@
 
 #include "gcodeops/generators/templatefill.h"
 #include "platform/fields/dialogfields.h"
+#include "platform/settings/formsettings.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -46,4 +47,5 @@ protected:
 private:
     pelvane::DialogFields m_fields;
     QButtonGroup *m_direction;
+    pelvane::FormSettings m_settings; // placement and "CBoxCoolnt.Checked"
 };
