@@ -201,7 +201,6 @@ public:
         if (trigger && !m_ended)
             m_transfer->step(*trigger);
         while (!m_ended) {
-            pushPending(false);
             if (m_lost) {
                 m_lost = false;
                 m_transfer->step(Trigger::ModemStatus);

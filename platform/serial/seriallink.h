@@ -24,7 +24,7 @@ class SerialLink : public QObject
     Q_OBJECT
 public:
     // Nominal size of the output buffer the transfer triggers count against.
-    static constexpr int kOutputBufferSize = 8192;
+    static constexpr int kOutputBufferSize = 16384;
 
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
