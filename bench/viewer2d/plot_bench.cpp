@@ -44,7 +44,6 @@ int main(int argc, char **argv)
             change(i);
             view->repaint();
             const double ms = r.nsecsElapsed() / 1e6;
-            if (getenv("EACH")) std::printf("  %.1f\n", ms);
             worst = std::max(worst, ms);
             sum += ms;
         }
@@ -63,15 +62,7 @@ int main(int argc, char **argv)
         QElapsedTimer r;
         r.start();
         for (int i = 0; i < 5; ++i) (void)view->renderImage(view->size());
-        std::printf("render only, extents %8.1f ms\n", r.nsecsElapsed() / 5e6);
-        QElapsedTimer q;
-        q.start();
-        size_t n = 0;
-        for (int i = 0; i < 5; ++i) {
-            n = 0;
-            for (const auto &e : w.document().entities()) n += e.type;
-        }
-        std::printf("entity pass          %8.1f ms (%zu)\n", q.nsecsElapsed() / 5e6, n);
+        std::printf("frame at extents     %8.1f ms (drawing alone)\n", r.nsecsElapsed() / 5e6);
     }
     t.restart();
     cad::saveDxf(dxf, w.document());

@@ -275,26 +275,16 @@ void drawText(QPainter &p, const Document &doc, const ViewTransform &v, const En
 
 } // namespace
 
-namespace {
-
-// One thing to draw in a band: a line already in pixel coordinates, or any
-// other entity by its index (line = false).
-struct BandItem {
-    float x0, y0, x1, y1;
-    uint32_t colour;
-    uint32_t index;
-    bool line;
-};
-
-} // namespace
-
-void renderRaster(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image)
+void renderRaster(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image, RasterBuffers *buffers)
 {
-    renderRasterRegion(doc, index, view, image, image.rect());
+    renderRasterRegion(doc, index, view, image, image.rect(), buffers);
 }
 
-void renderRasterRegion(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image, QRect region)
+void renderRasterRegion(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image, QRect region,
+                        RasterBuffers *buffers)
 {
+    RasterBuffers local;
+    RasterBuffers &buf = buffers ? *buffers : local;
     region = region.intersected(image.rect());
     if (region.isEmpty()) return;
     {
@@ -312,7 +302,8 @@ void renderRasterRegion(const Document &doc, const SpatialIndex &index, const Vi
 
     // The candidates: all entities when much of the drawing is in view (a straight
     // pass is faster), else those the index finds.
-    std::vector<uint32_t> candidates;
+    std::vector<uint32_t> &candidates = buf.candidates;
+    candidates.clear();
     bool all = true;
     if (index.count() == ents.size() && !index.coversMostOf(window)) {
         all = false;
@@ -327,14 +318,17 @@ void renderRasterRegion(const Document &doc, const SpatialIndex &index, const Vi
     int threads = total < 20000 ? 1 : int(std::min(hw, 8u));
     const int bands = threads;
     const double bandHeight = double(h) / bands;
-    std::vector<std::vector<std::vector<BandItem>>> lists(static_cast<size_t>(threads),
-                                                          std::vector<std::vector<BandItem>>(static_cast<size_t>(bands)));
+    auto &lists = buf.lists;
+    lists.resize(size_t(threads));
+    for (auto &chunk : lists) {
+        chunk.resize(size_t(bands));
+        for (auto &band : chunk) band.clear();
+    }
     std::vector<std::vector<uint32_t>> texts(static_cast<size_t>(threads));
     const double xlo = region.left() - 2, xhi = region.right() + 2, ylo = y0 - 2, yhi = region.bottom() + 2;
     auto sortChunk = [&](int c) {
         const size_t from = total * size_t(c) / size_t(threads), to = total * size_t(c + 1) / size_t(threads);
         auto &mine = lists[size_t(c)];
-        for (auto &band : mine) band.reserve((to - from) / size_t(bands) + 16);
         for (size_t k = from; k < to; ++k) {
             const uint32_t i = all ? uint32_t(k) : candidates[k];
             const Entity &e = ents[i];

@@ -56,10 +56,28 @@ private:
     mutable uint32_t m_frame = 0;
 };
 
+// Work lists kept from one frame to the next, so drawing a big plot does not
+// allocate (and fault in) fresh memory every time.
+struct RasterBuffers {
+    std::vector<std::vector<std::vector<struct BandItem>>> lists;
+    std::vector<uint32_t> candidates;
+};
+
 // Draws the document into image (already sized) on a black background.
-void renderRaster(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image);
+void renderRaster(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image,
+                  RasterBuffers *buffers = nullptr);
 // The same for one rectangle of the image only (the rest stays as it was).
-void renderRasterRegion(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image, QRect region);
+void renderRasterRegion(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image, QRect region,
+                        RasterBuffers *buffers = nullptr);
+
+// One thing to draw in a band of rows: a line already in pixel coordinates, or
+// any other entity by its index (line = false).
+struct BandItem {
+    float x0, y0, x1, y1;
+    uint32_t colour;
+    uint32_t index;
+    bool line;
+};
 
 // Draws the document with a painter inside the given view. On paper the
 // background stays white and white entities are drawn black.

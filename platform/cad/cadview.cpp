@@ -153,7 +153,7 @@ QImage DrawingView::renderImage(QSize size) const
 {
     refreshIndex();
     QImage image(size, QImage::Format_RGB32);
-    renderRaster(*m_doc, m_index, m_view, image);
+    renderRaster(*m_doc, m_index, m_view, image, &m_buffers);
     return image;
 }
 
@@ -221,13 +221,13 @@ void DrawingView::paintEvent(QPaintEvent *)
                 shift.drawImage(ix, iy, old);
             }
             const int w = width(), h = height();
-            if (ix > 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(0, 0, ix, h));
-            if (ix < 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(w + ix, 0, -ix, h));
-            if (iy > 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(0, 0, w, iy));
-            if (iy < 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(0, h + iy, w, -iy));
+            if (ix > 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(0, 0, ix, h), &m_buffers);
+            if (ix < 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(w + ix, 0, -ix, h), &m_buffers);
+            if (iy > 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(0, 0, w, iy), &m_buffers);
+            if (iy < 0) renderRasterRegion(*m_doc, m_index, m_view, m_frame, QRect(0, h + iy, w, -iy), &m_buffers);
         } else {
             if (m_frame.size() != size()) m_frame = QImage(size(), QImage::Format_RGB32);
-            renderRaster(*m_doc, m_index, m_view, m_frame);
+            renderRaster(*m_doc, m_index, m_view, m_frame, &m_buffers);
         }
         m_frameGeometry = m_doc->geometryRevision();
         m_frameStyle = m_doc->styleRevision();

@@ -82,6 +82,7 @@ private:
     Vec2 worldPoint(QPoint pos) const;
     void finishCollect(bool accept);
     mutable SpatialIndex m_index;
+    mutable RasterBuffers m_buffers;
     mutable QImage m_frame;
     mutable uint64_t m_frameGeometry = 0, m_frameStyle = 0;
     mutable ViewTransform m_frameView;
