@@ -99,6 +99,45 @@ TEST(LineTransfer, SendReachesThePeerByteExactWithTranslation)
     }
 }
 
+TEST(LineTransfer, TranslationTableOnTheLine)
+{
+    struct Case
+    {
+        AsciiEOLTranslation cr, lf;
+        QByteArray expected;
+    };
+    const QByteArray in = "A\rB\nC\r\nD";
+    const Case cases[] = {
+        {aetNone, aetNone, in},
+        {aetAddLFAfter, aetNone, "A\r\nB\nC\r\n\nD"},
+        {aetStrip, aetNone, "AB\nC\nD"},
+        {aetNone, aetStrip, "A\rBC\rD"},
+        {aetNone, aetAddCRBefore, "A\rB\r\nC\r\r\nD"},
+        {aetAddCRBefore, aetAddLFAfter, in}, // each acts only on its other character
+    };
+    for (const Case &c : cases) {
+        AsciiSettings s;
+        s.options.crTranslation = c.cr;
+        s.options.lfTranslation = c.lf;
+        s.options.eofTimeoutTicks = 3;
+        {
+            LineRun run;
+            ASSERT_TRUE(run.start(AsciiTransfer::Direction::Transmit, tempFile(in), s));
+            EXPECT_EQ(run.waitEnd(), 0);
+            run.line.peer->waitQuiet(30);
+            EXPECT_EQ(run.line.peer->received(), c.expected) << "send " << c.cr << "/" << c.lf;
+        }
+        {
+            LineRun run;
+            const QString target = tempFile(QByteArray(), QStringLiteral("table.nc"));
+            ASSERT_TRUE(run.start(AsciiTransfer::Direction::Receive, target, s));
+            run.line.peer->write(in);
+            EXPECT_EQ(run.waitEnd(), 0);
+            EXPECT_EQ(pelvane::readFileBytes(target), c.expected) << "receive " << c.cr << "/" << c.lf;
+        }
+    }
+}
+
 TEST(LineTransfer, LineDelayPausesSixTicksAfterEachLineEnd)
 {
     LineRun run;

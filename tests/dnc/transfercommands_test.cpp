@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "dnc/protocolstatus.h"
 #include "dnc/transfercommands.h"
 #include "platform/app/programfolder.h"
 #include "platform/app/textfile.h"
@@ -141,7 +142,10 @@ TEST(TransferCommands, SendFromFileAsksThenSendsAndRestoresTheMenu)
     EXPECT_FALSE(w.receive.isEnabled());
     EXPECT_FALSE(w.rft.isEnabled());
     EXPECT_TRUE(w.screen.isEnabled()) << "Send from Screen stays enabled during Send From File";
+    ASSERT_TRUE(waitUntil([&] { return w.commands->statusDisplay().isVisible(); }, 2000));
+    EXPECT_EQ(w.commands->statusDisplay().fileText(), path);
     EXPECT_EQ(w.waitEnd(), 0);
+    EXPECT_FALSE(w.commands->statusDisplay().isVisible());
     w.line.peer->waitQuiet(50);
     EXPECT_EQ(w.line.peer->received(), program);
     EXPECT_TRUE(w.allEnabled());
