@@ -142,12 +142,16 @@ int main(int argc, char **argv)
     std::printf("control-file read and section lookup:          median %6.2f ms, max %6.2f ms\n", l.median, l.max);
     std::printf("baseline, line-by-line text-stream scan:       median %6.2f ms, max %6.2f ms\n", b.median, b.max);
 
+    // One click first, so the editor's first layout of the view is not counted.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    editor->view()->repaint();
+
     // The whole click, at the caret near the start, in the middle and near the end.
     const int carets[] = {100, lines / 2, lines - 100};
     const char *where[] = {"near the start ", "in the middle  ", "near the end   "};
     bool overBudget = false;
     for (int k = 0; k < 3; ++k) {
-        std::vector<double> click;
+        std::vector<double> click, paint;
         for (int i = 0; i < repeats; ++i) {
             editor->setCaretLine(carets[k] + i * 7);
             QCoreApplication::processEvents();
@@ -155,8 +159,10 @@ int main(int argc, char **argv)
             const int before = editor->lineCount();
             t.restart();
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            const double inserted = t.nsecsElapsed() / 1e6;
             editor->view()->repaint(); // the block on screen
             click.push_back(t.nsecsElapsed() / 1e6);
+            paint.push_back(click.back() - inserted);
             if (editor->lineCount() != before + 5) {
                 std::fprintf(stderr, "the block was not inserted\n");
                 return 1;
@@ -164,8 +170,10 @@ int main(int argc, char **argv)
         }
         const Stats c = stats(click);
         overBudget = overBudget || c.max > 50;
-        std::printf("click to shown block, caret %s: median %6.2f ms, max %6.2f ms (budget 50 ms)\n", where[k],
-                    c.median, c.max);
+        const Stats p = stats(paint);
+        std::printf("click to shown block, caret %s: median %6.2f ms, max %6.2f ms (budget 50 ms); "
+                    "of it the paint: median %6.2f ms\n",
+                    where[k], c.median, c.max, p.median);
     }
 
     std::vector<double> scan;

@@ -9,18 +9,13 @@ namespace pelvane::gcodeops {
 
 int insertAtCaret(EditorControl &editor, const QStringList &lines)
 {
-    const int from = std::min(editor.caretLine(), editor.lineCount());
-    const int below = from + int(lines.size());
-    if (!lines.isEmpty()) {
-        // The block goes in as one text: every change the editor control sees
-        // costs time in proportion to the size of the program above it.
-        const QString eol = QString::fromLatin1(lineEndBytes(editor.lineEnd()));
-        editor.beginUndoStep();
-        editor.insertLine(from, lines.join(eol));
-        editor.endUndoStep();
-    }
-    editor.setCaretLine(below);
-    return below;
+    int at = std::min(editor.caretLine(), editor.lineCount());
+    editor.beginUndoStep();
+    for (const QString &line : lines)
+        editor.insertLine(at++, line);
+    editor.endUndoStep();
+    editor.setCaretLine(at);
+    return at;
 }
 
 bool controlFileExists(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }

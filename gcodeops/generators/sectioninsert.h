@@ -28,8 +28,8 @@ enum class SectionResult { NoControlFile, NoSection, Inserted };
 // FileError before the text is touched.
 SectionResult importSection(EditorControl &editor, const QString &controlFile, const QString &key);
 
-// The body of a section read from the control file; nullopt-like empty result with
-// found == false when there is no such section. Throws FileError.
+// A section read from the control file: whether the file is there, whether the
+// section is, and its body. Throws FileError when the file cannot be read.
 struct SectionRead
 {
     bool fileExists = false;
