@@ -242,9 +242,20 @@ TEST_F(BarFixture, UnreadableControlFileReachesTheErrorBoxAndChangesNothing)
     GuardedApplication::setErrorReporter([&](const QString &text) { errors << text; });
     program({"A", "B"}, 1);
     click(0, 0);
+    // The drill start: no cycle block, and no hole positions after it either.
+    testsupport::whenModal([](QWidget *w) {
+        auto *d = qobject_cast<TFrmDrill *>(w);
+        for (QLineEdit *e : {d->EditRapidPlane, d->EditRetractplane, d->EditDepth, d->EditPecks, d->EditFeedrate})
+            e->setText("1");
+        d->setDrillLocation(TFrmDrill::BoltCircle);
+        d->ButOK->click();
+        mustHaveClosed(d);
+    });
+    click(2, 0);
     GuardedApplication::setErrorReporter(nullptr);
-    ASSERT_EQ(errors.size(), 1);
+    ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[0].contains("/proc/self/mem"));
+    EXPECT_TRUE(ran.isEmpty());
     EXPECT_EQ(editor->lines(), (QStringList{"A", "B"}));
     EXPECT_FALSE(editor->modified());
     // The scan and the user sections swallow it.
