@@ -41,6 +41,7 @@ public:
         connect(m_poll, &QTimer::timeout, this, [this] {
             if (lineLost())
                 m_lost = true;
+            pickUpMissedInput();
             runStep(std::nullopt);
         });
     }
@@ -364,6 +365,22 @@ private:
             m_port->flush();
     }
 
+    // QSerialPort turns its input watch off after a read that fails with a
+    // resource error; input that waits in the kernel for two polls in a row is
+    // fetched here, so a receive never stalls on it.
+    void pickUpMissedInput()
+    {
+        int waiting = 0;
+        if (!isOpen() || ::ioctl(m_port->handle(), FIONREAD, &waiting) != 0 || waiting <= 0) {
+            m_inputWaitingPolls = 0;
+            return;
+        }
+        if (++m_inputWaitingPolls >= 2) {
+            m_inputWaitingPolls = 0;
+            m_port->waitForReadyRead(0);
+        }
+    }
+
     // The device hung up or went away (socat ended, adapter unplugged).
     bool lineLost() const
     {
@@ -418,6 +435,7 @@ private:
     int m_endCode = 0;
     int m_outFree = -1;
     int m_outUsed = -1;
+    int m_inputWaitingPolls = 0;
     QTimer *m_timer = nullptr;
     QTimer *m_statusTimer = nullptr;
     QTimer *m_poll = nullptr;
