@@ -746,8 +746,17 @@ public:
         for (const std::string &name : reader.layerOrder) layerOf(name);
     }
 
+    // Block references can multiply a small file into any number of entities;
+    // past this many the load stops.
+    static constexpr int MaxEntities = 2000000;
+    bool overflow = false;
+
     void add(const RawEntity &r, const Affine &m, int depth, uint32_t blockColour, int blockLayer)
     {
+        if (overflow || m_doc.count() >= MaxEntities) {
+            overflow = true;
+            return;
+        }
         if (!r.block.empty()) {
             insert(r, m, depth, blockColour, blockLayer);
             return;
@@ -773,8 +782,8 @@ private:
         const int layer = (r.layer == "0" && blockLayer >= 0) ? blockLayer : layerOf(r.layer);
         const uint32_t colour = colourOf(r, layer, blockColour);
         const double ca = std::cos(r.insertAngle), sa = std::sin(r.insertAngle);
-        for (int row = 0; row < r.rows; ++row)
-            for (int col = 0; col < r.cols; ++col) {
+        for (int row = 0; row < r.rows && !overflow; ++row)
+            for (int col = 0; col < r.cols && !overflow; ++col) {
                 // Block space: less the base point, scaled, rotated and moved to the
                 // insertion point, all in the reference's own coordinate system.
                 Affine local;
@@ -858,6 +867,12 @@ bool loadDxf(const QString &path, Document &doc, QString &error)
     Document scratch;
     Builder builder(reader, scratch);
     for (const RawEntity &r : reader.model) builder.add(r, Affine{}, 0, White, -1);
+    if (builder.overflow) {
+        error = QStringLiteral("The drawing %1 holds more than %2 entities once its blocks are drawn; it is not loaded.")
+                    .arg(name)
+                    .arg(Builder::MaxEntities);
+        return false;
+    }
 
     doc.clear();
     for (const Layer &l : scratch.layers()) doc.layerIndex(l.name, l.colour);

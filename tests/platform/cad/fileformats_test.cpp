@@ -211,6 +211,30 @@ TEST(CadDxf, ImportsPolylinesBlocksAndMirroringExtrusions)
     EXPECT_NEAR(doc.distanceTo(7, 2, 1.5), 0, 1e-3);
 }
 
+TEST(CadDxf, BlocksThatMultiplyWithoutEndAreRefused)
+{
+    // Each level holds a 10 by 10 array of the level below: 10^14 lines.
+    const char *script = R"(
+import sys, ezdxf
+doc = ezdxf.new('R2000')
+b = doc.blocks.new('L0')
+b.add_line((0, 0), (1, 0))
+for i in range(1, 8):
+    b = doc.blocks.new('L%d' % i)
+    b.add_blockref('L%d' % (i - 1), (0, 0), dxfattribs={'column_count': 10, 'row_count': 10, 'column_spacing': 1, 'row_spacing': 1})
+doc.modelspace().add_blockref('L7', (0, 0))
+doc.saveas(sys.argv[1])
+)";
+    const QString path = testsupport::tempFolder() + "/bomb.dxf";
+    runPython(script, {path});
+    Document doc;
+    doc.addPoint(0, 0);
+    QString error;
+    EXPECT_FALSE(loadDxf(path, doc, error));
+    EXPECT_TRUE(error.contains("more than")) << error.toStdString();
+    EXPECT_EQ(doc.count(), 1);
+}
+
 TEST(CadDxf, UnreadableOrCutOffFilesLeaveTheDrawing)
 {
     const QString folder = testsupport::tempFolder();
