@@ -280,10 +280,6 @@ void TFrmVantry::FormActivate()
     ChkPlugins();
     openCommandLineFile();
 
-    const QString cpth = m_editCpth->text();
-    if (!cpth.isEmpty() && QFileInfo::exists(cpth))
-        ControlFile = cpth;
-
     for (const auto &step : m_startupSteps)
         step();
 

@@ -96,8 +96,9 @@ public:
     // keeps painting meanwhile but takes no input. False when it could not start.
     bool runSiblingAndWait(const QString &program);
 
-    // Called once by the first activation, in the order they were added, at the
-    // step where the program's other subsystems hook in (generator bar, DNC start-up).
+    // Called once by the first activation, in the order they were added, after the
+    // command-line file: the program's other subsystems hook in here (program
+    // format, control file and generator bar, DNC start-up).
     void addStartupStep(std::function<void()> step) { m_startupSteps.push_back(std::move(step)); }
 
 protected:

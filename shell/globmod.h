@@ -14,6 +14,7 @@ inline int ComClientOn = 0;
 inline int RemoteOn = 0;
 inline QString TsChar;          // tool-sheet character, at most one
 inline bool FirstActivate = false;
+inline int CadMode = 0;         // what the DXF import window picks for: 1 drill points, 2 milling
 
 inline const QString kAppTitle = QStringLiteral("Pelvane Mill");
 

@@ -1,6 +1,8 @@
 #include "apps/vantry/vantryprogram.h"
 
+#include "gcodeops/generators/generatorbar.h"
 #include "gcodeops/programformatdialog.h"
+#include "platform/lookout/lookoutbar.h"
 #include "gcodeops/rewritecommands.h"
 #include "shell/frmvantry.h"
 #include "shell/globmod.h"
@@ -11,6 +13,7 @@ using namespace pelvane::gcodeops;
 
 struct VantryProgram::Windows
 {
+    GeneratorBar *Generators = nullptr; // the bar with the Tool Start, Drill and Drill Tip dialogs
     TFrmProFrm *FrmProFrm = nullptr;
 };
 
@@ -26,6 +29,25 @@ VantryProgram::VantryProgram() : m_window(std::make_unique<TFrmVantry>()), m_win
     TFrmVantry &w = *m_window;
     Windows &d = *m_windows;
 
+    // The generator bar and the control file.
+    GeneratorBar::Host host;
+    host.window = &w;
+    host.editor = w.CMemo();
+    host.controlFile = &Globmod::ControlFile;
+    host.language = &Globmod::Language;
+    host.cadMode = &Globmod::CadMode;
+    host.editCpth = w.EditCpth();
+    host.chkSaveChanges = [&w] { return w.ChkSaveChanges(); };
+    host.documentIsNow = [&w](const QString &path) {
+        w.setDocumentName(path);
+        w.setDialogName(path);
+    };
+    d.Generators = new GeneratorBar(host, &w);
+    w.setGeneratorBar(d.Generators->LOBar());
+    GeneratorBar *bar = d.Generators;
+    on(w, "MnuControlPath", [bar] { bar->MnuControlPathClick(); });
+    on(w, "MnuEditControlFile", [bar] { bar->MnuEditControlFileClick(); });
+
     // Program menu: the coordinate rewrites.
     d.FrmProFrm = new TFrmProFrm(Globmod::DecPlaces, &w);
     on(w, "EnglishtoMetric1", [&w] { EnglishtoMetric1Click(*w.CMemo(), Globmod::DecPlaces); });
@@ -38,6 +60,7 @@ VantryProgram::VantryProgram() : m_window(std::make_unique<TFrmVantry>()), m_win
        [&w] { ProgramRotation1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
     on(w, "MnuDecPre", [&d] { MnuDecPreClick(*d.FrmProFrm); });
     w.addStartupStep([&d] { Globmod::DecPlaces = d.FrmProFrm->SEFrmt->value(); });
+    w.addStartupStep([bar] { bar->startUp(); }); // control file, then the User Defined folder
 
     w.restoreSettings();
 }

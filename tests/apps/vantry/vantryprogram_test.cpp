@@ -1,6 +1,8 @@
 // The assembled editor program: menu items reach the commands of every subsystem.
 #include "apps/vantry/vantryprogram.h"
+#include "gcodeops/generators/generatorbar.h"
 #include "gcodeops/scaledialog.h"
+#include "platform/lookout/lookoutbar.h"
 #include "platform/app/guardedapplication.h"
 #include "shell/frmvantry.h"
 #include "shell/globmod.h"
@@ -60,4 +62,18 @@ TEST_F(Program, ConversionErrorFromTheMenuShowsTheErrorBox)
     pelvane::GuardedApplication::setErrorReporter({});
     EXPECT_EQ(shown, QString("'1 0' is not a valid floating point value"));
     EXPECT_EQ(w().CMemo()->line(0), QString("G1 X25.4000"));
+}
+
+TEST_F(Program, FreshInstallBarInsertsTheProgramStartAtTheCaret)
+{
+    // No control file chosen: the shipped default is copied into the data folder and used.
+    w().CMemo()->setText("M30\r\n");
+    w().CMemo()->setCaretLine(0);
+    auto *bar = w().findChild<pelvane::LookOutBar *>();
+    ASSERT_NE(bar, nullptr);
+    bar->setActiveFolder(0);
+    emit bar->itemClicked(0, 0); // Program > Start
+    EXPECT_GT(w().CMemo()->lineCount(), 1);
+    EXPECT_EQ(w().CMemo()->line(w().CMemo()->lineCount() - 1), QString("M30"));
+    EXPECT_EQ(w().CMemo()->caretLine(), w().CMemo()->lineCount() - 1);
 }
