@@ -130,7 +130,7 @@ TEST(TransferCommands, SendFromFileAsksThenSendsAndRestoresTheMenu)
     Window w;
     w.make();
     const QByteArray program = "%\r\nO1000\r\nG0 X1\r\nM30\r\n%\r\n";
-    const QString path = fileIn(QStringLiteral("Part.t"), program);
+    const QString path = fileIn(QStringLiteral("Bracket.t"), program);
     w.commands->protocolSettings().options.setDelays(0, 100);
     const QByteArray before = history();
     answerInOrder({accept(path), click(QStringLiteral("Yes"))});
