@@ -314,3 +314,16 @@ TEST(TransferCommands, ComClientHandsTheFileOverInsteadOfSending)
     EXPECT_FALSE(w.commands->comPort().isOpen());
     EXPECT_TRUE(w.allEnabled());
 }
+
+TEST(TransferCommands, WithRemoteOnTheEndKeepsThePortListening)
+{
+    Window w;
+    w.hooks.remoteOn = [] { return true; };
+    w.make();
+    w.editor.setText(QStringLiteral("G0 X1\nM30"));
+    w.commands->mnuSendfromScreenClick();
+    EXPECT_EQ(w.waitEnd(), 0);
+    EXPECT_TRUE(w.commands->comPort().isOpen());
+    EXPECT_EQ(w.calls.back(), QStringLiteral("detector on"));
+    EXPECT_TRUE(w.allEnabled());
+}
