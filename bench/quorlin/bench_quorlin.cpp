@@ -1,0 +1,83 @@
+// Start-up and orbit speed of the 3D viewer's window with a large program.
+// usage: bench_quorlin PROGRAM [ORBIT_FRAMES]
+// Run under an X server with OpenGL, e.g.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb bench_quorlin program.nc
+// Prints the time from the start of the process to the first frame that shows
+// the path, and the frames per second of an orbit drag over the panel.
+#include "platform/app/guardedapplication.h"
+#include "viewer3d/frmbp.h"
+#include "viewer3d/scene/vexlcamera.h"
+#include "viewer3d/vexlpanel.h"
+
+#include <QElapsedTimer>
+#include <QSurfaceFormat>
+#include <QTest>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char **argv)
+{
+    const auto processStart = std::chrono::steady_clock::now();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_quorlin PROGRAM [ORBIT_FRAMES]\n");
+        return 2;
+    }
+    const int orbitFrames = argc > 2 ? std::atoi(argv[2]) : 100;
+    QSurfaceFormat::setDefaultFormat(vexl::TVexlPanel::PanelFormat());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    pelvane::GuardedApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    pelvane::viewer3d::TFrmBP window(QStringList{QString::fromLocal8Bit(argv[1])});
+    window.resize(800, 600);
+    double firstFrame = -1;
+    window.VexlPanel1->AfterDraw = [&](vexl::TVexlPanel *) {
+        if (firstFrame < 0 && !window.Records().empty())
+            firstFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+    };
+    window.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (firstFrame < 0 && wait.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Every frame of the drag is finished before it counts.
+    window.VexlPanel1->AfterDraw = [](vexl::TVexlPanel *) { glFinish(); };
+    std::printf("records: %zu, line vertexes %zu, rapid vertexes %zu, points %zu\n", window.Records().size(),
+                window.Path()->LineVertexCount(), window.Path()->RapidVertexCount(),
+                window.Path()->PointVertexCount());
+    const auto &g = window.Path()->Geometry();
+    std::printf("extents: %g %g %g .. %g %g %g\n", g.min[0], g.min[1], g.min[2], g.max[0], g.max[1], g.max[2]);
+    std::printf("start-up to first frame with the path: %.3f s\n", firstFrame);
+
+    // An orbit drag with the left button: each move redraws the panel at once.
+    vexl::TVexlPanel *panel = window.VexlPanel1;
+    auto orbit = [&](const char *what) {
+        const QPoint centre = panel->rect().center();
+        QTest::mousePress(panel, Qt::LeftButton, Qt::NoModifier, centre);
+        const long before = panel->FrameCount();
+        QElapsedTimer t;
+        t.start();
+        for (int k = 1; k <= orbitFrames; ++k) {
+            const QPointF at(centre + QPoint(k % 200, k % 50));
+            QMouseEvent move(QEvent::MouseMove, at, panel->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(panel, &move);
+        }
+        const double seconds = t.elapsed() / 1000.0;
+        const long frames = panel->FrameCount() - before;
+        const size_t drawn = window.Path()->DrawnLineVertexes();
+        QTest::mouseRelease(panel, Qt::LeftButton, Qt::NoModifier, centre);
+        std::printf("orbit, %s: %ld frames in %.3f s, %.1f frames a second (panel %d x %d, %zu line vertexes a "
+                    "frame, lit by GL %d)\n",
+                    what, frames, seconds, frames / seconds, panel->PixelWidth(), panel->PixelHeight(), drawn,
+                    int(window.Path()->LitByGL()));
+    };
+    orbit("view at start");
+    // The whole path in view: the opening widened until the camera sees it all.
+    window.Camera()->Reset();
+    window.Camera()->ChangeFOV(135);
+    orbit("whole path in view");
+    return 0;
+}

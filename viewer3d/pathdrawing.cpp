@@ -1,0 +1,307 @@
+#include "viewer3d/pathdrawing.h"
+
+#include <QObject>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <algorithm>
+#include <cmath>
+
+namespace pelvane::viewer3d {
+
+namespace {
+constexpr GLushort RapidStipple = 0xCCCC; // the dotted pen of rapid moves
+}
+
+TPathDrawing::TPathDrawing(vexl::TVexlComponent *AOwner) : vexl::TVexlObject(AOwner)
+{
+    SetSmooth(false);
+    SetIdent("Tool path");
+}
+
+TPathDrawing::~TPathDrawing() { releaseBuffers(); }
+
+void TPathDrawing::SetRecords(const std::vector<PathRecord> *records)
+{
+    records_ = records;
+    geometry_.build(records_ ? *records_ : std::vector<PathRecord>{});
+    counts_ = {geometry_.lines.vertexCount(), geometry_.rapids.vertexCount(), geometry_.points.vertexCount()};
+    if (geometry_.empty()) {
+        min_ = {0, 0, 0};
+        max_ = {0, 0, 0};
+    } else {
+        min_ = geometry_.min;
+        max_ = geometry_.max;
+    }
+    dirty_ = true;
+    Changed(this);
+}
+
+void TPathDrawing::GetLocalExtents(vexl::TGLArrayd3 &Min, vexl::TGLArrayd3 &Max) const
+{
+    Min = min_;
+    Max = max_;
+}
+
+void TPathDrawing::releaseBuffers()
+{
+    if (!context_)
+        return;
+    QOpenGLContext *current = QOpenGLContext::currentContext();
+    if (current && QOpenGLContext::areSharing(current, context_))
+        current->functions()->glDeleteBuffers(3, buffers_.data());
+    QObject::disconnect(context_, nullptr, nullptr, nullptr);
+    buffers_ = {};
+    context_ = nullptr;
+}
+
+void TPathDrawing::upload()
+{
+    QOpenGLContext *current = QOpenGLContext::currentContext();
+    if (!current)
+        return;
+    if (context_ && !QOpenGLContext::areSharing(current, context_)) {
+        releaseBuffers();
+        dirty_ = true;
+    }
+    if (!dirty_ && context_)
+        return;
+    if (geometry_.empty() && (counts_[0] || counts_[1] || counts_[2]))
+        geometry_.build(*records_); // the arrays went with an earlier context
+    QOpenGLFunctions *f = current->functions();
+    if (!context_) {
+        f->glGenBuffers(3, buffers_.data());
+        context_ = current;
+        // The buffers die with their context; forget them then.
+        QObject::connect(context_, &QOpenGLContext::aboutToBeDestroyed, context_, [this] {
+            buffers_ = {};
+            context_ = nullptr;
+            dirty_ = true;
+        });
+    }
+    PathGeometry::Group *groups[3] = {&geometry_.lines, &geometry_.rapids, &geometry_.points};
+    for (int k = 0; k < 3; ++k) {
+        PathGeometry::Group &g = *groups[k];
+        const size_t positionBytes = g.positions.size() * sizeof(float);
+        f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[k]);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positionBytes + g.colours.size()), nullptr, GL_STATIC_DRAW);
+        if (positionBytes)
+            f->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(positionBytes), g.positions.data());
+        colours_[k] = std::move(g.colours);
+    }
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    stripFirsts_ = std::move(geometry_.lines.stripFirsts);
+    stripCounts_ = std::move(geometry_.lines.stripCounts);
+    cells_ = std::move(geometry_.cells);
+    // The GL holds the positions now; keep the box and the colours as read.
+    geometry_.lines = {};
+    geometry_.rapids = {};
+    geometry_.points = {};
+    baked_ = {-1, -1, -1};
+    dirty_ = false;
+}
+
+bool TPathDrawing::lightFactor(std::array<float, 3> &k) const
+{
+    if (!glIsEnabled(GL_LIGHTING)) {
+        k = {1, 1, 1};
+        return true;
+    }
+    GLfloat sceneAmbient[4];
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, sceneAmbient);
+    k = {sceneAmbient[0], sceneAmbient[1], sceneAmbient[2]};
+    // The normal in eye coordinates: the inverse transpose of the model-view's
+    // 3x3 block applied to +X, i.e. the first row of its inverse.
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    auto at = [&](int r, int c) { return m[4 * c + r]; };
+    const double c00 = at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1);
+    const double c01 = at(1, 2) * at(2, 0) - at(1, 0) * at(2, 2);
+    const double c02 = at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0);
+    double n[3] = {c00, c01, c02}; // proportional to that row (the determinant only scales it)
+    const double det = at(0, 0) * c00 + at(0, 1) * c01 + at(0, 2) * c02;
+    if (det < 0)
+        for (double &v : n)
+            v = -v;
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0))
+        return false;
+    for (double &v : n)
+        v /= len;
+    GLint maxLights = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+    for (int i = 0; i < maxLights; ++i) {
+        const GLenum light = GL_LIGHT0 + i;
+        if (!glIsEnabled(light))
+            continue;
+        GLfloat position[4], cutoff, ambient[4], diffuse[4];
+        glGetLightfv(light, GL_POSITION, position);
+        glGetLightfv(light, GL_SPOT_CUTOFF, &cutoff);
+        if (position[3] != 0 || cutoff != 180)
+            return false; // the light depends on the vertex: the GL must light it
+        glGetLightfv(light, GL_AMBIENT, ambient);
+        glGetLightfv(light, GL_DIFFUSE, diffuse);
+        const double l = std::sqrt(double(position[0]) * position[0] + double(position[1]) * position[1] +
+                                   double(position[2]) * position[2]);
+        const double dot = l > 0 ? std::max(0.0, (n[0] * position[0] + n[1] * position[1] + n[2] * position[2]) / l)
+                                 : 0.0;
+        for (int c = 0; c < 3; ++c)
+            k[c] += float(ambient[c] + dot * diffuse[c]);
+    }
+    return true;
+}
+
+void TPathDrawing::bakeColours(const std::array<float, 3> &k)
+{
+    if (k == baked_)
+        return;
+    QOpenGLFunctions *f = QOpenGLContext::currentContext()->functions();
+    std::vector<std::uint8_t> lit;
+    for (int g = 0; g < 3; ++g) {
+        if (!counts_[g])
+            continue;
+        const std::vector<std::uint8_t> &raw = colours_[g];
+        lit.resize(raw.size());
+        for (size_t v = 0; v < raw.size(); v += 4) {
+            for (int c = 0; c < 3; ++c)
+                lit[v + c] = std::uint8_t(std::lround(std::clamp(raw[v + c] * k[c], 0.0f, 255.0f)));
+            lit[v + 3] = raw[v + 3];
+        }
+        f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[g]);
+        f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(counts_[g] * 3 * sizeof(float)), GLsizeiptr(lit.size()),
+                           lit.data());
+    }
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    baked_ = k;
+}
+
+void TPathDrawing::collectVisibleStrips()
+{
+    GLdouble p[16], m[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, p);
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    double clip[16]; // p x m, column-major
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double v = 0;
+            for (int k = 0; k < 4; ++k)
+                v += p[4 * k + r] * m[4 * c + k];
+            clip[4 * c + r] = v;
+        }
+    visibleFirsts_.clear();
+    visibleCounts_.clear();
+    drawnLineVertexes_ = 0;
+    for (const PathGeometry::Cell &cell : cells_) {
+        // Outside when all eight corners lie beyond one of the six clip planes.
+        int outside[6] = {};
+        for (int corner = 0; corner < 8; ++corner) {
+            const double x = corner & 1 ? cell.max[0] : cell.min[0];
+            const double y = corner & 2 ? cell.max[1] : cell.min[1];
+            const double z = corner & 4 ? cell.max[2] : cell.min[2];
+            double v[4];
+            for (int r = 0; r < 4; ++r)
+                v[r] = clip[r] * x + clip[4 + r] * y + clip[8 + r] * z + clip[12 + r];
+            outside[0] += v[0] < -v[3];
+            outside[1] += v[0] > v[3];
+            outside[2] += v[1] < -v[3];
+            outside[3] += v[1] > v[3];
+            outside[4] += v[2] < -v[3];
+            outside[5] += v[2] > v[3];
+        }
+        if (std::find(std::begin(outside), std::end(outside), 8) != std::end(outside))
+            continue;
+        for (size_t s = cell.firstStrip; s < cell.firstStrip + cell.stripCount; ++s) {
+            visibleFirsts_.push_back(stripFirsts_[s]);
+            visibleCounts_.push_back(stripCounts_[s]);
+            drawnLineVertexes_ += size_t(stripCounts_[s]);
+        }
+    }
+}
+
+void TPathDrawing::PassOpaque(bool Draft) { Draw(GL_FRONT_AND_BACK, Draft); }
+
+void TPathDrawing::Draw(GLenum, bool)
+{
+    if (!counts_[0] && !counts_[1] && !counts_[2])
+        return;
+    upload();
+    if (!context_)
+        return;
+    QOpenGLContext *ctx = QOpenGLContext::currentContext();
+    QOpenGLFunctions *f = ctx->functions();
+    using MultiDraw = void (*)(GLenum, const GLint *, const GLsizei *, GLsizei);
+    static MultiDraw multiDraw = nullptr;
+    if (!multiDraw)
+        multiDraw = reinterpret_cast<MultiDraw>(ctx->getProcAddress("glMultiDrawArrays"));
+
+    glPushAttrib(GL_LIGHTING_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    // Each move is lit as a coloured line shape: its colour is its material's
+    // ambient and diffuse colour, with the +X normal of every line shape. Most
+    // lights give every move the same factor per channel; the colours then carry
+    // it and the GL draws them unlit, which is the same picture for less work.
+    std::array<float, 3> k;
+    litByGL_ = !lightFactor(k);
+    bakeColours(litByGL_ ? std::array<float, 3>{1, 1, 1} : k);
+    if (litByGL_) {
+        const GLfloat black[4] = {0, 0, 0, 1};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+        glNormal3b(127, 0, 0);
+    } else {
+        glDisable(GL_LIGHTING);
+    }
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_POINT_SMOOTH);
+    glLineWidth(1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+
+    for (int g = 0; g < 3; ++g) {
+        if (!counts_[g])
+            continue;
+        f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[g]);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void *>(counts_[g] * 3 * sizeof(float)));
+        if (g == 1) {
+            glLineStipple(1, RapidStipple);
+            glEnable(GL_LINE_STIPPLE);
+        } else {
+            glDisable(GL_LINE_STIPPLE);
+        }
+        if (g == 0) {
+            collectVisibleStrips();
+            if (multiDraw) {
+                multiDraw(GL_LINE_STRIP, visibleFirsts_.data(), visibleCounts_.data(), GLsizei(visibleFirsts_.size()));
+            } else {
+                for (size_t s = 0; s < visibleFirsts_.size(); ++s)
+                    glDrawArrays(GL_LINE_STRIP, visibleFirsts_[s], visibleCounts_[s]);
+            }
+        } else if (g == 1) {
+            glDrawArrays(GL_LINES, 0, GLsizei(counts_[g]));
+        } else {
+            glPointSize(DrillMarkWidth);
+            glDrawArrays(GL_POINTS, 0, GLsizei(counts_[g]));
+        }
+    }
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+void ScenePathSink::beginUpdate()
+{
+    if (root_)
+        root_->BeginUpdate();
+}
+
+void ScenePathSink::endUpdate()
+{
+    if (drawing_)
+        drawing_->SetRecords(&records_);
+    if (root_)
+        root_->EndUpdate();
+}
+
+} // namespace pelvane::viewer3d

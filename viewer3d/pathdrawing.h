@@ -1,0 +1,93 @@
+#pragma once
+// The tool path in the scene: one scene object below the scene's root that draws
+// every move of a read from vertex buffers built once per read, and the record
+// sink that the G-code reader fills for it (its records are also what the DXF
+// export writes).
+#include "viewer3d/pathgeometry.h"
+#include "viewer3d/pathrecord.h"
+#include "viewer3d/scene/vexlobject.h"
+
+#include <array>
+#include <vector>
+
+class QOpenGLContext;
+
+namespace pelvane::viewer3d {
+
+class TPathDrawing : public vexl::TVexlObject
+{
+public:
+    explicit TPathDrawing(vexl::TVexlComponent *AOwner = nullptr);
+    ~TPathDrawing() override;
+    const char *ClassName() const override { return "TPathDrawing"; }
+
+    // Draws these records (kept by the caller) from now on; call again after they change.
+    void SetRecords(const std::vector<PathRecord> *records);
+    const PathGeometry &Geometry() const { return geometry_; }
+    size_t LineVertexCount() const { return counts_[0]; }
+    size_t RapidVertexCount() const { return counts_[1]; }
+    size_t PointVertexCount() const { return counts_[2]; }
+
+    void Draw(GLenum Face, bool Draft) override;
+    void PassOpaque(bool Draft) override; // the path is opaque and unsmoothed
+    void PassTransparent(bool) override {}
+    void GetLocalExtents(vexl::TGLArrayd3 &Min, vexl::TGLArrayd3 &Max) const override;
+
+    // How the last frame lit the path: by the GL, or with colours lit here (the
+    // same sums the GL makes, for lights at infinity without a spot cone).
+    bool LitByGL() const { return litByGL_; }
+    // Line vertexes the last frame sent (cells outside the view send none).
+    size_t DrawnLineVertexes() const { return drawnLineVertexes_; }
+
+private:
+    void upload();
+    void releaseBuffers();
+    // The factor per colour channel that the current lights give a move of the
+    // +X normal; false when the GL must light it itself.
+    bool lightFactor(std::array<float, 3> &k) const;
+    void bakeColours(const std::array<float, 3> &k);
+    void collectVisibleStrips();
+
+    const std::vector<PathRecord> *records_ = nullptr;
+    PathGeometry geometry_; // vertex arrays until they are uploaded; the box stays
+    bool dirty_ = false;
+    std::array<size_t, 3> counts_{}; // vertexes of lines, rapids, points
+    std::array<unsigned, 3> buffers_{};
+    std::array<std::vector<std::uint8_t>, 3> colours_; // as read, before lighting
+    std::vector<int> stripFirsts_, stripCounts_;
+    std::vector<PathGeometry::Cell> cells_;
+    std::vector<int> visibleFirsts_, visibleCounts_; // per frame
+    size_t drawnLineVertexes_ = 0;
+    std::array<float, 3> baked_{-1, -1, -1}; // the factor the buffers' colours carry
+    bool litByGL_ = false;
+    QOpenGLContext *context_ = nullptr;
+    vexl::TGLArrayd3 min_{}, max_{};
+};
+
+// Hands the reader's records to the drawing below the scene's root: the root's
+// update bracket spans the read, so the scene repaints once at its end, also
+// after a failed read (which shows what was read up to the failure).
+class ScenePathSink : public PathSink
+{
+public:
+    ScenePathSink() = default;
+    ScenePathSink(vexl::TVexlObject *root, TPathDrawing *drawing) : root_(root), drawing_(drawing) {}
+    void bind(vexl::TVexlObject *root, TPathDrawing *drawing)
+    {
+        root_ = root;
+        drawing_ = drawing;
+    }
+    void beginUpdate() override;
+    void endUpdate() override;
+    void clear() override { records_.clear(); }
+    void expect(size_t count) override { records_.reserve(records_.size() + count); }
+    void add(const PathRecord &record) override { records_.push_back(record); }
+    const std::vector<PathRecord> &records() const { return records_; }
+
+private:
+    vexl::TVexlObject *root_ = nullptr;
+    TPathDrawing *drawing_ = nullptr;
+    std::vector<PathRecord> records_;
+};
+
+} // namespace pelvane::viewer3d
