@@ -263,6 +263,7 @@ void TFrmVantry::FormActivate()
     QLocale::setDefault(QLocale::c());
     HistFile = pelvane::programFolder() + "APRO.HIS";
     AppTitle = kAppTitle;
+    emit activated();
     if (FirstActivate || m_startingUp)
         return;
     // A message box shown during start-up activates the window again when it

@@ -101,6 +101,9 @@ public:
     // format, control file and generator bar, DNC start-up).
     void addStartupStep(std::function<void()> step) { m_startupSteps.push_back(std::move(step)); }
 
+signals:
+    void activated(); // after the steps every activation runs
+
 protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

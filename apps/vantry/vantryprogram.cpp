@@ -1,5 +1,7 @@
 #include "apps/vantry/vantryprogram.h"
 
+#include "dnc/transfercommands.h"
+#include "dnc/transfersettings.h"
 #include "gcodeops/generators/generatorbar.h"
 #include "gcodeops/programformatdialog.h"
 #include "platform/lookout/lookoutbar.h"
@@ -14,6 +16,7 @@ using namespace pelvane::gcodeops;
 struct VantryProgram::Windows
 {
     GeneratorBar *Generators = nullptr; // the bar with the Tool Start, Drill and Drill Tip dialogs
+    pelvane::dnc::TransferCommands *Transfers = nullptr; // the port, the protocol and its progress window
     TFrmProFrm *FrmProFrm = nullptr;
 };
 
@@ -59,6 +62,43 @@ VantryProgram::VantryProgram() : m_window(std::make_unique<TFrmVantry>()), m_win
     on(w, "ProgramRotation1",
        [&w] { ProgramRotation1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
     on(w, "MnuDecPre", [&d] { MnuDecPreClick(*d.FrmProFrm); });
+    // CNC menu: sending and receiving programs.
+    pelvane::dnc::TransferActions actions;
+    actions.send = w.menuItem("MnuSend");
+    actions.sendFromScreen = w.menuItem("MnuSendfromScreen");
+    actions.receive = w.menuItem("MnuReceive");
+    actions.setup = w.menuItem("Configure1");
+    actions.testTerminal = w.menuItem("MnuTestTerminal");
+    actions.remoteTransfer = w.menuItem("MnuRFT");
+    actions.openAfterReceive = w.menuItem("MnuOfAr");
+    pelvane::dnc::TransferHooks hooks;
+    hooks.language = [] { return Globmod::Language; };
+    hooks.toolsheetStripOn = [&w] { return w.menuItem("MnuToolsheetStrip")->isChecked(); };
+    hooks.remoteOn = [] { return Globmod::RemoteOn != 0; };
+    hooks.comClientOn = [] { return Globmod::ComClientOn != 0; };
+    hooks.currentFile = [&w] { return w.dialogName(); };
+    hooks.setCurrentFile = [&w](const QString &f) { w.setDialogName(f); };
+    hooks.openReceivedFile = [&w](const QString &path) {
+        if (!w.ChkSaveChanges())
+            return;
+        w.setDialogName(path);
+        w.FlOpen();
+        if (!w.lastOpenSucceeded())
+            return;
+        w.setDocumentName(path);
+        w.CMemo()->setModified(false);
+        w.showDocumentMenus();
+        w.addRecentFile(path);
+    };
+    d.Transfers = new pelvane::dnc::TransferCommands(*w.CMemo(), &w, actions, hooks, &w);
+    pelvane::dnc::TransferCommands *transfers = d.Transfers;
+    on(w, "MnuSend", [transfers] { transfers->mnuSendClick(); });
+    on(w, "MnuSendfromScreen", [transfers] { transfers->mnuSendfromScreenClick(); });
+    on(w, "MnuReceive", [transfers] { transfers->mnuReceiveClick(); });
+    pelvane::dnc::addTransferSettings(w.settings(), *transfers);
+    // The history file follows the program folder at every activation.
+    QObject::connect(&w, &TFrmVantry::activated, transfers, [transfers] { transfers->setHistFile(Globmod::HistFile); });
+
     w.addStartupStep([&d] { Globmod::DecPlaces = d.FrmProFrm->SEFrmt->value(); });
     w.addStartupStep([bar] { bar->startUp(); }); // control file, then the User Defined folder
 

@@ -1,6 +1,9 @@
 // The assembled editor program: menu items reach the commands of every subsystem.
 #include "apps/vantry/vantryprogram.h"
+#include "dnc/transfercommands.h"
 #include "gcodeops/generators/generatorbar.h"
+#include "platform/serial/seriallink.h"
+#include "tests/platform/serial/ptypair.h"
 #include "gcodeops/scaledialog.h"
 #include "platform/lookout/lookoutbar.h"
 #include "platform/app/guardedapplication.h"
@@ -12,6 +15,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,4 +81,35 @@ TEST_F(Program, FreshInstallBarInsertsTheProgramStartAtTheCaret)
     EXPECT_GT(w().CMemo()->lineCount(), 1);
     EXPECT_EQ(w().CMemo()->line(w().CMemo()->lineCount() - 1), QString("M30"));
     EXPECT_EQ(w().CMemo()->caretLine(), w().CMemo()->lineCount() - 1);
+}
+
+TEST_F(Program, SendFromScreenReachesTheMachineAndThePortIsKept)
+{
+    testsupport::PtyPair pair;
+    ASSERT_TRUE(pair.ok());
+    testsupport::TestPeer peer(pair.peerSide());
+    testsupport::mapComPort(3, pair.appSide());
+    auto *transfers = w().findChild<pelvane::dnc::TransferCommands *>();
+    ASSERT_NE(transfers, nullptr);
+    pelvane::serial::PortSettings port;
+    port.comNumber = 3;
+    port.softwareFlow = pelvane::serial::SoftwareFlow::None;
+    transfers->comPort().setSettings(port);
+
+    w().CMemo()->setText("O1\nG0 X1\nM30\n");
+    w().menuItem("MnuSendfromScreen")->trigger();
+    ASSERT_TRUE(peer.waitFor(16, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!w().menuItem("MnuSendfromScreen")->isEnabled() && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(peer.received(), QByteArray("O1\r\nG0 X1\r\nM30\r\n"));
+
+    // The port's number and flow are among the main window's kept values.
+    program.reset();
+    Globmod::FirstActivate = false;
+    program = std::make_unique<VantryProgram>();
+    transfers = w().findChild<pelvane::dnc::TransferCommands *>();
+    EXPECT_EQ(transfers->comPort().settings().comNumber, 3);
+    EXPECT_EQ(transfers->comPort().settings().softwareFlow, pelvane::serial::SoftwareFlow::None);
 }
