@@ -10,7 +10,10 @@ namespace pelvane::viewer3d {
 
 namespace {
 constexpr GLushort RapidStipple = 0xCCCC; // the dotted pen of rapid moves
-}
+bool forceGLLighting = false;
+} // namespace
+
+void TPathDrawing::SetForceGLLighting(bool on) { forceGLLighting = on; }
 
 TPathDrawing::TPathDrawing(vexl::TVexlComponent *AOwner) : vexl::TVexlObject(AOwner)
 {
@@ -106,19 +109,20 @@ bool TPathDrawing::lightFactor(std::array<float, 3> &k) const
         k = {1, 1, 1};
         return true;
     }
+    if (forceGLLighting)
+        return false;
     GLfloat sceneAmbient[4];
     glGetFloatv(GL_LIGHT_MODEL_AMBIENT, sceneAmbient);
     k = {sceneAmbient[0], sceneAmbient[1], sceneAmbient[2]};
     // The normal in eye coordinates: the inverse transpose of the model-view's
-    // 3x3 block applied to +X, i.e. the first row of its inverse.
+    // 3x3 block applied to +X, i.e. the first row of its inverse: the cofactors
+    // of the first column, over the determinant.
     GLdouble m[16];
     glGetDoublev(GL_MODELVIEW_MATRIX, m);
     auto at = [&](int r, int c) { return m[4 * c + r]; };
-    const double c00 = at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1);
-    const double c01 = at(1, 2) * at(2, 0) - at(1, 0) * at(2, 2);
-    const double c02 = at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0);
-    double n[3] = {c00, c01, c02}; // proportional to that row (the determinant only scales it)
-    const double det = at(0, 0) * c00 + at(0, 1) * c01 + at(0, 2) * c02;
+    double n[3] = {at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1), at(0, 2) * at(2, 1) - at(0, 1) * at(2, 2),
+                   at(0, 1) * at(1, 2) - at(0, 2) * at(1, 1)};
+    const double det = at(0, 0) * n[0] + at(1, 0) * n[1] + at(2, 0) * n[2];
     if (det < 0)
         for (double &v : n)
             v = -v;

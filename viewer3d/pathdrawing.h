@@ -36,6 +36,8 @@ public:
     // How the last frame lit the path: by the GL, or with colours lit here (the
     // same sums the GL makes, for lights at infinity without a spot cone).
     bool LitByGL() const { return litByGL_; }
+    // Tests compare the colours lit here with the GL's own lighting.
+    static void SetForceGLLighting(bool on);
     // Line vertexes the last frame sent (cells outside the view send none).
     size_t DrawnLineVertexes() const { return drawnLineVertexes_; }
 
