@@ -13,45 +13,10 @@ constexpr double radToDeg = 180.0 / M_PI;
 TGLArrayd3 sub(const TGLArrayd3 &a, const TGLArrayd3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 } // namespace
 
-TVexlCamera::TVexlCamera(TVexlComponent *AOwner) : TVexlObject(AOwner), up_(this)
+TVexlCamera::TVexlCamera(TVexlComponent *AOwner) : TVexlAimedObject(AOwner), up_(this)
 {
     up_.SetQuiet({0, 0, 1});
     fovy_ = 2 * std::atan(18.0 / focalLength_) * radToDeg;
-}
-
-void TVexlCamera::SetPositionObject(TVexlObject *o)
-{
-    if (o == positionObject_)
-        return;
-    if (positionObject_ && positionObject_ != targetObject_)
-        RemoveFreeNotification(positionObject_);
-    positionObject_ = o;
-    if (o)
-        FreeNotification(o);
-    Changed(this);
-}
-
-void TVexlCamera::SetTargetObject(TVexlObject *o)
-{
-    if (o == targetObject_)
-        return;
-    if (targetObject_ && targetObject_ != positionObject_)
-        RemoveFreeNotification(targetObject_);
-    targetObject_ = o;
-    if (o)
-        FreeNotification(o);
-    Changed(this);
-}
-
-void TVexlCamera::Notification(TVexlComponent *AComponent, TVexlOperation Operation)
-{
-    TVexlObject::Notification(AComponent, Operation);
-    if (Operation != TVexlOperation::opRemove)
-        return;
-    if (AComponent == positionObject_)
-        positionObject_ = nullptr;
-    if (AComponent == targetObject_)
-        targetObject_ = nullptr;
 }
 
 void TVexlCamera::SetFocalLength(double f)
@@ -72,18 +37,9 @@ void TVexlCamera::SetFOVY(double a)
     Changed(this);
 }
 
-TGLArrayd3 TVexlCamera::intoOwnFrame(const TVexlObject *o) const
-{
-    TGLMatrixd4 inv = GetAbsoluteMatrix();
-    MatrixInvertRigid(inv);
-    TGLArrayd3 p = o->GetAbsoluteCenter();
-    MatrixTransformPoint(inv, p);
-    return p;
-}
-
 TGLArrayd3 TVexlCamera::GetEye() const
 {
-    TGLArrayd3 e = positionObject_ ? intoOwnFrame(positionObject_) : FirstPoint().Point();
+    TGLArrayd3 e = positionInOwnFrame();
     for (int k = 0; k < 3; ++k)
         e[k] += nav_.eye[k];
     return e;
@@ -91,7 +47,7 @@ TGLArrayd3 TVexlCamera::GetEye() const
 
 TGLArrayd3 TVexlCamera::GetTarget() const
 {
-    TGLArrayd3 t = targetObject_ ? intoOwnFrame(targetObject_) : SecondPoint().Point();
+    TGLArrayd3 t = targetInOwnFrame();
     for (int k = 0; k < 3; ++k)
         t[k] += nav_.target[k];
     return t;

@@ -1,23 +1,17 @@
 #pragma once
-#include "viewer3d/scene/vexlobject.h"
+#include "viewer3d/scene/vexlaimed.h"
 
 namespace vexl {
 
 // Sets up projection and model-view for a frame or a pick, and carries the
 // navigation offsets that sit on top of the stored camera; Reset returns to it.
-class TVexlCamera : public TVexlObject
+class TVexlCamera : public TVexlAimedObject
 {
 public:
     explicit TVexlCamera(TVexlComponent *AOwner = nullptr);
     const char *ClassName() const override { return "TVexlCamera"; }
 
-    TVexlVertex3 &Position() { return FirstPoint(); }
-    TVexlVertex3 &Target() { return SecondPoint(); }
     TVexlVertex3 &Up() { return up_; }
-    TVexlObject *PositionObject() const { return positionObject_; }
-    void SetPositionObject(TVexlObject *o);
-    TVexlObject *TargetObject() const { return targetObject_; }
-    void SetTargetObject(TVexlObject *o);
     double FocalLength() const { return focalLength_; }
     void SetFocalLength(double f);
     double FOVY() const { return fovy_; }
@@ -59,11 +53,7 @@ public:
     void WriteProps(VexlPropWriter w) const override;
     bool ReadProp(std::string_view name, const VexlValue &v) override;
 
-protected:
-    void Notification(TVexlComponent *AComponent, TVexlOperation Operation) override;
-
 private:
-    TGLArrayd3 intoOwnFrame(const TVexlObject *o) const;
     TGLMatrixd4 inverseChain() const;
     double clampedOpening() const;
     void applyProjection(int Width, int Height, double D);
@@ -71,8 +61,6 @@ private:
     TGLArrayd3 turnDelta(const TGLArrayd3 &d, double DAzimuth, double DColatitude) const;
 
     TVexlVertex3 up_;
-    TVexlObject *positionObject_ = nullptr;
-    TVexlObject *targetObject_ = nullptr;
     double focalLength_ = 45;
     double fovy_;
     double near_ = 0.1, far_ = 100;

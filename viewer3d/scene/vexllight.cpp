@@ -6,42 +6,7 @@
 
 namespace vexl {
 
-TVexlLight::TVexlLight(TVexlComponent *AOwner) : TVexlObject(AOwner) {}
-
-void TVexlLight::SetPositionObject(TVexlObject *o)
-{
-    if (o == positionObject_)
-        return;
-    if (positionObject_ && positionObject_ != targetObject_)
-        RemoveFreeNotification(positionObject_);
-    positionObject_ = o;
-    if (o)
-        FreeNotification(o);
-    Changed(this);
-}
-
-void TVexlLight::SetTargetObject(TVexlObject *o)
-{
-    if (o == targetObject_)
-        return;
-    if (targetObject_ && targetObject_ != positionObject_)
-        RemoveFreeNotification(targetObject_);
-    targetObject_ = o;
-    if (o)
-        FreeNotification(o);
-    Changed(this);
-}
-
-void TVexlLight::Notification(TVexlComponent *AComponent, TVexlOperation Operation)
-{
-    TVexlObject::Notification(AComponent, Operation);
-    if (Operation != TVexlOperation::opRemove)
-        return;
-    if (AComponent == positionObject_)
-        positionObject_ = nullptr;
-    if (AComponent == targetObject_)
-        targetObject_ = nullptr;
-}
+TVexlLight::TVexlLight(TVexlComponent *AOwner) : TVexlAimedObject(AOwner) {}
 
 void TVexlLight::SetExponent(float v)
 {
@@ -85,23 +50,14 @@ void TVexlLight::RenumberLights(TVexlScene *scene)
     }
 }
 
-TGLArrayd3 TVexlLight::intoOwnFrame(const TVexlObject *o) const
-{
-    TGLMatrixd4 inv = GetAbsoluteMatrix();
-    MatrixInvertRigid(inv);
-    TGLArrayd3 p = o->GetAbsoluteCenter();
-    MatrixTransformPoint(inv, p);
-    return p;
-}
-
 TGLArrayd3 TVexlLight::GetLocalCenter() const
 {
-    return positionObject_ ? intoOwnFrame(positionObject_) : FirstPoint().Point();
+    return positionInOwnFrame();
 }
 
 std::array<float, 4> TVexlLight::LightPosition() const
 {
-    TGLArrayd3 p = positionObject_ ? intoOwnFrame(positionObject_) : FirstPoint().Point();
+    TGLArrayd3 p = positionInOwnFrame();
     // w 0 shines from far away in the direction of the position; w 1 is a spot at it.
     return {float(p[0]), float(p[1]), float(p[2]), directional_ ? 1.0f : 0.0f};
 }
@@ -110,8 +66,8 @@ std::array<float, 3> TVexlLight::SpotDirection() const
 {
     if (!directional_)
         return {0, 0, -1};
-    TGLArrayd3 p = positionObject_ ? intoOwnFrame(positionObject_) : FirstPoint().Point();
-    TGLArrayd3 t = targetObject_ ? intoOwnFrame(targetObject_) : SecondPoint().Point();
+    TGLArrayd3 p = positionInOwnFrame();
+    TGLArrayd3 t = targetInOwnFrame();
     return {float(t[0] - p[0]), float(t[1] - p[1]), float(t[2] - p[2])};
 }
 

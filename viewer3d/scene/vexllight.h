@@ -1,5 +1,5 @@
 #pragma once
-#include "viewer3d/scene/vexlobject.h"
+#include "viewer3d/scene/vexlaimed.h"
 
 namespace vexl {
 
@@ -7,18 +7,12 @@ class TVexlScene;
 
 // A light of the fixed-function pipeline; lights below a scene are numbered in
 // the order the scene finds them, and light number n is GL_LIGHT0 + n.
-class TVexlLight : public TVexlObject
+class TVexlLight : public TVexlAimedObject
 {
 public:
     explicit TVexlLight(TVexlComponent *AOwner = nullptr);
     const char *ClassName() const override { return "TVexlLight"; }
 
-    TVexlVertex3 &Position() { return FirstPoint(); }
-    TVexlVertex3 &Target() { return SecondPoint(); }
-    TVexlObject *PositionObject() const { return positionObject_; }
-    void SetPositionObject(TVexlObject *o);
-    TVexlObject *TargetObject() const { return targetObject_; }
-    void SetTargetObject(TVexlObject *o);
     float Exponent() const { return exponent_; }
     void SetExponent(float v);
     float Cutoff() const { return cutoff_; }
@@ -42,13 +36,7 @@ public:
     void WriteProps(VexlPropWriter w) const override;
     bool ReadProp(std::string_view name, const VexlValue &v) override;
 
-protected:
-    void Notification(TVexlComponent *AComponent, TVexlOperation Operation) override;
-
 private:
-    TGLArrayd3 intoOwnFrame(const TVexlObject *o) const;
-    TVexlObject *positionObject_ = nullptr;
-    TVexlObject *targetObject_ = nullptr;
     float exponent_ = 0;
     float cutoff_ = 180;
     bool directional_ = false;
