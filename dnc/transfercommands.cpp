@@ -145,12 +145,16 @@ void TransferCommands::mnuSendClick()
             m_hooks.comClient(file, false);
         return;
     }
+    sendByMenu(file, {m_actions.send, m_actions.receive, m_actions.setup, m_actions.testTerminal,
+                      m_actions.remoteTransfer});
+}
+
+void TransferCommands::sendByMenu(const QString &file, const QList<QAction *> &items)
+{
     const serial::PortSettings before = m_link->settings();
     bool boxSwitched = false;
     if (!machineStep(QStringLiteral("Send"), &boxSwitched))
         return;
-    const QList<QAction *> items{m_actions.send, m_actions.receive, m_actions.setup, m_actions.testTerminal,
-                                 m_actions.remoteTransfer};
     setEnabled(items, false);
     QString toSend = file;
     try {
@@ -186,31 +190,8 @@ void TransferCommands::mnuSendfromScreenClick()
     writeFileAtomically(m_screenFile, bytes);
     if (m_hooks.fileFilterOn && m_hooks.fileFilterOn() && m_hooks.cncFileFilter)
         m_hooks.cncFileFilter(m_screenFile);
-    const serial::PortSettings before = m_link->settings();
-    bool boxSwitched = false;
-    if (!machineStep(QStringLiteral("Send"), &boxSwitched))
-        return;
-    const QList<QAction *> items{m_actions.sendFromScreen, m_actions.receive, m_actions.setup,
-                                 m_actions.testTerminal, m_actions.remoteTransfer};
-    setEnabled(items, false);
-    QString toSend = m_screenFile;
-    try {
-        if (m_hooks.toolsheetStripOn && m_hooks.toolsheetStripOn() && m_hooks.stripToolsheet) {
-            const QString copy = m_hooks.stripToolsheet(m_screenFile);
-            if (!copy.isEmpty() && QFileInfo::exists(copy))
-                toSend = m_stripFile = copy;
-        }
-    } catch (...) {
-        setEnabled(items, true);
-        throw;
-    }
-    m_log.setHistoryName(m_histFile);
-    m_transferFile = toSend;
-    QString why;
-    if (!m_link->startTransfer(std::make_unique<AsciiTransfer>(AsciiTransfer::Direction::Transmit,
-                                                               nativeName(toSend), m_settings),
-                               &why))
-        startFailed(QStringLiteral("Communications Send Error"), why, boxSwitched, before, items);
+    sendByMenu(m_screenFile, {m_actions.sendFromScreen, m_actions.receive, m_actions.setup, m_actions.testTerminal,
+                              m_actions.remoteTransfer});
 }
 
 void TransferCommands::mnuReceiveClick()

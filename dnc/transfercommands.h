@@ -102,6 +102,9 @@ signals:
 private:
     bool prepareCommand();
     bool machineStep(const QString &caption, bool *boxSwitched);
+    // The machine step, the tool-sheet strip and the start of a send by a menu
+    // command; items are the menu items the transfer disables.
+    void sendByMenu(const QString &file, const QList<QAction *> &items);
     void startFailed(const QString &caption, const QString &why, bool boxSwitched,
                      const serial::PortSettings &before, const QList<QAction *> &disabled);
     void setEnabled(const QList<QAction *> &items, bool enabled);
