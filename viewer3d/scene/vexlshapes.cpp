@@ -487,45 +487,15 @@ void TVexlLabel::invalidate()
     Changed(this);
 }
 
-void TVexlLabel::SetCaption(const std::string &v)
-{
-    if (v == caption_)
-        return;
-    caption_ = v;
-    invalidate();
-}
+void TVexlLabel::SetCaption(const std::string &v) { change(caption_, v); }
 
-void TVexlLabel::SetFont(const QFont &f)
-{
-    if (f == font_)
-        return;
-    font_ = f;
-    invalidate();
-}
+void TVexlLabel::SetFont(const QFont &f) { change(font_, f); }
 
-void TVexlLabel::SetBitmapFont(bool v)
-{
-    if (v == bitmapFont_)
-        return;
-    bitmapFont_ = v;
-    invalidate();
-}
+void TVexlLabel::SetBitmapFont(bool v) { change(bitmapFont_, v); }
 
-void TVexlLabel::SetExtrusion(double v)
-{
-    if (v == extrusion_)
-        return;
-    extrusion_ = v;
-    invalidate();
-}
+void TVexlLabel::SetExtrusion(double v) { change(extrusion_, v); }
 
-void TVexlLabel::SetDeviation(double v)
-{
-    if (v == deviation_)
-        return;
-    deviation_ = v;
-    invalidate();
-}
+void TVexlLabel::SetDeviation(double v) { change(deviation_, v); }
 
 void TVexlLabel::SetDrawType(TVexlDrawType Value)
 {

@@ -148,6 +148,14 @@ public:
 
 private:
     void invalidate();
+    // A changed value makes the glyph lists be built again.
+    template <class T> void change(T &field, const T &value)
+    {
+        if (value == field)
+            return;
+        field = value;
+        invalidate();
+    }
     void deleteLists();
     std::string caption_;
     QFont font_;
