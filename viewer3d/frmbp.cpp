@@ -22,10 +22,14 @@ namespace pelvane::viewer3d {
 using vexl::TVexlMouseMode;
 
 namespace {
+bool drawWithSceneShapes = false;
 std::string localName(const QString &path) { return QFile::encodeName(path).toStdString(); }
 } // namespace
 
-TFrmBP::TFrmBP(const QStringList &arguments, QWidget *parent) : QMainWindow(parent), arguments_(arguments)
+void TFrmBP::SetDrawWithSceneShapes(bool on) { drawWithSceneShapes = on; }
+
+TFrmBP::TFrmBP(const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent), sceneShapes_(drawWithSceneShapes), arguments_(arguments)
 {
     setObjectName(QStringLiteral("FrmBP"));
     setWindowTitle(QString::fromLatin1(Caption));
@@ -55,12 +59,12 @@ TFrmBP::TFrmBP(const QStringList &arguments, QWidget *parent) : QMainWindow(pare
 
     buildToolBar();
 
-    RS274DConverter1.Root = &sink_;
+    RS274DConverter1.Root = sceneShapes_ ? static_cast<PathSink *>(&shapeSink_) : &sink_;
     RS274DConverter1.DoDump = false;
     RS274DConverter1.StopOnErrors = false;
     RS274DConverter1.ShowQuickMove = true;
     RS274DConverter1.ClearBeforRead = true;
-    DXFConverter1.Root = &sink_.records();
+    DXFConverter1.Root = &Records();
     DXFConverter1.WriteVPORTInfo = false;
 
     AboutBox = new TAboutBox(this);
@@ -110,6 +114,10 @@ void TFrmBP::buildScene()
     root_ = new vexl::TVexlObject;
     root_->SetName("Root");
     root_->SetParentComponent(scene_.get());
+    if (sceneShapes_) {
+        shapeSink_.bind(root_);
+        return;
+    }
     path_ = new TPathDrawing;
     path_->SetParentComponent(root_);
     sink_.bind(root_, path_);

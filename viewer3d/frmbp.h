@@ -4,6 +4,7 @@
 #include "viewer3d/dxfconverter.h"
 #include "viewer3d/pathdrawing.h"
 #include "viewer3d/rs274dconverter.h"
+#include "viewer3d/shapesink.h"
 #include "viewer3d/vexlpanel.h"
 
 #include <QDeadlineTimer>
@@ -60,7 +61,13 @@ public:
     vexl::TVexlPanel *VexlPanel1 = nullptr;
     TRS274DConverter RS274DConverter1;
     TDXFConverter DXFConverter1;
-    const std::vector<PathRecord> &Records() const { return sink_.records(); }
+    const std::vector<PathRecord> &Records() const
+    {
+        return sceneShapes_ ? shapeSink_.records() : sink_.records();
+    }
+    // Windows made from now on draw the path as one scene shape per move instead
+    // of from the path's own vertex buffers.
+    static void SetDrawWithSceneShapes(bool on);
 
     QToolBar *ToolBar1 = nullptr;
     QToolButton *TruckSB = nullptr, *PanSB = nullptr, *OrbitSB = nullptr, *RollSB = nullptr, *DollySB = nullptr,
@@ -87,6 +94,8 @@ private:
     vexl::TVexlObject *root_ = nullptr;
     TPathDrawing *path_ = nullptr;
     ScenePathSink sink_;
+    SceneShapeSink shapeSink_;
+    bool sceneShapes_ = false;
     std::unique_ptr<vexl::TVexlAnimationClock> clock_;
     std::unique_ptr<FormSettings> settings_;
     QStringList arguments_;

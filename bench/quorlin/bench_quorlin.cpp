@@ -1,5 +1,5 @@
 // Start-up and orbit speed of the 3D viewer's window with a large program.
-// usage: bench_quorlin PROGRAM [ORBIT_FRAMES]
+// usage: bench_quorlin PROGRAM [ORBIT_FRAMES [shapes]]
 // Run under an X server with OpenGL, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb bench_quorlin program.nc
 // Prints the time from the start of the process to the first frame that shows
@@ -16,6 +16,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char **argv)
 {
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
     pelvane::GuardedApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
+    const bool shapes = argc > 3 && std::string(argv[3]) == "shapes";
+    pelvane::viewer3d::TFrmBP::SetDrawWithSceneShapes(shapes);
     pelvane::viewer3d::TFrmBP window(QStringList{QString::fromLocal8Bit(argv[1])});
     window.resize(800, 600);
     double firstFrame = -1;
@@ -44,11 +47,14 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     // Every frame of the drag is finished before it counts.
     window.VexlPanel1->AfterDraw = [](vexl::TVexlPanel *) { glFinish(); };
-    std::printf("records: %zu, line vertexes %zu, rapid vertexes %zu, points %zu\n", window.Records().size(),
-                window.Path()->LineVertexCount(), window.Path()->RapidVertexCount(),
-                window.Path()->PointVertexCount());
-    const auto &g = window.Path()->Geometry();
-    std::printf("extents: %g %g %g .. %g %g %g\n", g.min[0], g.min[1], g.min[2], g.max[0], g.max[1], g.max[2]);
+    std::printf("drawn %s\n", shapes ? "as one scene shape per move" : "from the path's vertex buffers");
+    if (const pelvane::viewer3d::TPathDrawing *path = window.Path()) {
+        std::printf("records: %zu, line vertexes %zu, rapid vertexes %zu, points %zu\n", window.Records().size(),
+                    path->LineVertexCount(), path->RapidVertexCount(), path->PointVertexCount());
+    } else {
+        std::printf("records: %zu, scene objects below the root %d\n", window.Records().size(),
+                    window.Root()->ChildCount());
+    }
     std::printf("start-up to first frame with the path: %.3f s\n", firstFrame);
 
     // An orbit drag with the left button: each move redraws the panel at once.
@@ -67,12 +73,12 @@ int main(int argc, char **argv)
         }
         const double seconds = t.elapsed() / 1000.0;
         const long frames = panel->FrameCount() - before;
-        const size_t drawn = window.Path()->DrawnLineVertexes();
+        const size_t drawn = window.Path() ? window.Path()->DrawnLineVertexes() : 0;
         QTest::mouseRelease(panel, Qt::LeftButton, Qt::NoModifier, centre);
         std::printf("orbit, %s: %ld frames in %.3f s, %.1f frames a second (panel %d x %d, %zu line vertexes a "
                     "frame, lit by GL %d)\n",
                     what, frames, seconds, frames / seconds, panel->PixelWidth(), panel->PixelHeight(), drawn,
-                    int(window.Path()->LitByGL()));
+                    window.Path() ? int(window.Path()->LitByGL()) : 1);
     };
     orbit("view at start");
     // The whole path in view: the opening widened until the camera sees it all.
