@@ -8,6 +8,7 @@
 #include <QAccessibleWidget>
 #include <QFile>
 #include <QPainter>
+#include <cstdlib>
 
 namespace pelvane {
 
@@ -57,6 +58,17 @@ QAccessibleInterface *plainEditorAccessible(const QString &cls, QObject *object)
 // Only the notices before a change reach us: the control's handling of the
 // after-change notices costs as much as the accessibility pass above.
 constexpr long kChangeNotices = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE;
+
+// Room left free in the text store after a load. The control grows its store only
+// when the free room runs out, and growing copies the whole text (and its colours):
+// on a large program that made the first keystroke after opening take over 100 ms.
+constexpr qint64 kTypingRoom = 1 << 20;
+
+// Every edit first moves the store's free room to the edit (both the text and its
+// colours, 72 MB for the largest programs: about 14 ms). When the caret lands farther
+// than this from the free room, the room is moved there while the program is idle,
+// so the first keystroke after a jump costs no more than the others.
+constexpr long kFarFromRoom = 256 * 1024;
 } // namespace
 
 EditorControl::EditorControl(QWidget *parent) : QObject(parent)
@@ -81,14 +93,19 @@ EditorControl::EditorControl(QWidget *parent) : QObject(parent)
         v->setMarginWidth(kMarkMargin, 0);
         v->setMarginWidth(0, 0);
         v->setMarginLineNumbers(0, false);
+        // Line layouts kept for the whole page, not only the caret line: a redraw after
+        // a keystroke then measures one line's text instead of every line in view.
+        v->SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_PAGE);
     }
     m_view->SendScintilla(Sci::SCI_SETMODEVENTMASK, kChangeNotices);
     m_dup->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0); // the first view hears the edits of both
     connect(m_view, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int, int type, const char *, int, int, int, int, int, int, int) {
-                if (type & kChangeNotices)
+                if ((type & kChangeNotices) && !m_movingRoom)
                     onModified();
             });
+    for (QsciScintilla *v : {m_view, m_dup})
+        connect(v, &QsciScintillaBase::SCN_UPDATEUI, this, [this, v](int) { caretMoved(v); });
 }
 
 EditorControl::~EditorControl() = default;
@@ -101,6 +118,48 @@ void EditorControl::onModified()
     if (!m_loading)
         m_modified = true;
     postChanged();
+}
+
+void EditorControl::caretMoved(QsciScintilla *v)
+{
+    // The second view follows only while it is typed in: its caret stays where it
+    // was, and it must not pull the room away from the caret of the first.
+    if ((v == m_dup && !m_dup->hasFocus()) || m_roomMovePending || farFromRoom(v) < 0)
+        return;
+    m_roomMovePending = true;
+    QMetaObject::invokeMethod(this, [this, v] {
+        m_roomMovePending = false;
+        moveRoomToCaret(v);
+    }, Qt::QueuedConnection);
+}
+
+long EditorControl::farFromRoom(QsciScintilla *v) const
+{
+    const long caret = v->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    const long room = v->SendScintilla(Sci::SCI_GETGAPPOSITION);
+    return std::abs(caret - room) > kFarFromRoom ? caret : -1;
+}
+
+void EditorControl::moveRoomToCaret(QsciScintilla *v)
+{
+    const long caret = farFromRoom(v);
+    // Not inside an open undo step: switching the history off and on closes it.
+    if (caret < 0 || m_undoDepth > 0 || v->SendScintilla(Sci::SCI_GETREADONLY))
+        return;
+    // One character put in and taken out again at the start of the caret line (never
+    // between the two bytes of a line end), outside the history: the text, the undo
+    // steps, the caret and our modified flag stay as they were; the store's free
+    // room is now there.
+    const long at = v->SendScintilla(Sci::SCI_POSITIONFROMLINE, v->SendScintilla(Sci::SCI_LINEFROMPOSITION, caret));
+    const long length = docLength();
+    const bool collecting = v->SendScintilla(Sci::SCI_GETUNDOCOLLECTION);
+    ++m_movingRoom;
+    v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
+    v->SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(at), " ");
+    if (docLength() == length + 1)
+        v->SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(at), 1L);
+    v->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, collecting ? 1 : 0);
+    --m_movingRoom;
 }
 
 void EditorControl::postChanged()
@@ -265,7 +324,7 @@ void EditorControl::loadFile(const QString &path)
     setLineEnd(detectLineEnd(block));
     m_view->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
     m_view->SendScintilla(Sci::SCI_CLEARALL);
-    m_view->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(f.size() + 1));
+    m_view->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(f.size() + kTypingRoom));
     // Change notifications per block cost far more than the copy; one follows at the end.
     m_view->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0);
     m_dup->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0);
@@ -292,6 +351,7 @@ void EditorControl::loadBytes(const QByteArray &data)
     // A loaded file is not an edit: no undo history for it, and much less memory.
     m_view->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0);
     m_view->SendScintilla(Sci::SCI_CLEARALL);
+    m_view->SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(data.size() + kTypingRoom));
     m_view->SendScintilla(Sci::SCI_APPENDTEXT, data.size(), data.constData());
     m_view->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1);
     m_view->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
@@ -380,8 +440,16 @@ void EditorControl::redo() { m_view->redo(); }
 bool EditorControl::canUndo() const { return m_view->isUndoAvailable(); }
 bool EditorControl::canRedo() const { return m_view->isRedoAvailable(); }
 void EditorControl::clearUndo() { m_view->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER); }
-void EditorControl::beginUndoStep() { m_view->SendScintilla(Sci::SCI_BEGINUNDOACTION); }
-void EditorControl::endUndoStep() { m_view->SendScintilla(Sci::SCI_ENDUNDOACTION); }
+void EditorControl::beginUndoStep()
+{
+    ++m_undoDepth;
+    m_view->SendScintilla(Sci::SCI_BEGINUNDOACTION);
+}
+void EditorControl::endUndoStep()
+{
+    m_undoDepth = std::max(0, m_undoDepth - 1);
+    m_view->SendScintilla(Sci::SCI_ENDUNDOACTION);
+}
 
 // --- Clipboard ---
 

@@ -143,6 +143,9 @@ signals:
 private:
     void onModified();
     void postChanged();
+    void caretMoved(QsciScintilla *view);
+    long farFromRoom(QsciScintilla *view) const; // the caret position, or -1 when near
+    void moveRoomToCaret(QsciScintilla *view);
     long docLength() const;
     bool endsWithLineEnd() const;
 
@@ -153,6 +156,9 @@ private:
     bool m_changePending = false; // suppresses the modified flag while the program replaces the text
     SearchOptions m_search;
     bool m_haveSearched = false;
+    int m_undoDepth = 0;      // open undo steps of the program
+    int m_movingRoom = 0;     // inside moveRoomToCaret: not an edit
+    bool m_roomMovePending = false;
 };
 
 } // namespace pelvane

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QWidget>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using pelvane::EditorControl;
@@ -191,4 +193,112 @@ TEST(EditorControl, PrintsTitleAndProgramToPdf)
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains("Pelvane Mill [part.T]")) << text.toStdString();
     EXPECT_TRUE(text.contains("G1 X12.5 Y7")) << text.toStdString();
+}
+
+namespace {
+using Sci = QsciScintillaBase;
+
+long roomPosition(EditorControl &ed) { return ed.view()->SendScintilla(Sci::SCI_GETGAPPOSITION); }
+
+// Lets the views draw and the idle work after a caret move run.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A program larger than the distance at which the free room follows the caret,
+// with a line ended by a lone CR near the top (the room is made at a line start).
+QByteArray longProgram()
+{
+    QByteArray text = "O1000\r\nG0 X0\rG1 X1 Y1\r\n";
+    for (int i = 0; i < 60000; ++i)
+        text += "N" + QByteArray::number(i) + " G1 X1.5 Y2.5 F100\r\n";
+    return text;
+}
+} // namespace
+
+TEST(EditorControl, FreeRoomFollowsAFarCaretWithoutAnEdit)
+{
+    QWidget window;
+    EditorControl ed(&window);
+    ed.view()->setGeometry(0, 0, 600, 400);
+    ed.dupView()->setGeometry(0, 400, 600, 100);
+    window.resize(600, 500);
+    window.show();
+    const QByteArray original = longProgram();
+    ed.loadBytes(original);
+    int changes = 0;
+    QObject::connect(&ed, &EditorControl::changed, [&] { ++changes; });
+
+    // An edit at the end, then a jump to the line after the lone CR. The second
+    // view's caret stays at the end: the room follows the first view.
+    ed.dupView()->SendScintilla(Sci::SCI_GOTOPOS, static_cast<unsigned long>(original.size()));
+    ed.end();
+    ed.setLine(ed.lineCount() - 1, "M30");
+    const QByteArray edited = ed.bytes();
+    settle();
+    ed.setModified(false);
+    changes = 0;
+    ed.setCaretLine(2);
+    ed.setCaretColumn(3);
+    settle();
+
+    const long caret = ed.view()->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    EXPECT_LT(std::abs(roomPosition(ed) - caret), 64);
+    EXPECT_EQ(ed.bytes(), edited);
+    EXPECT_EQ(ed.line(1), "G0 X0");
+    EXPECT_EQ(ed.caretLine(), 2);
+    EXPECT_EQ(ed.caretColumn(), 3);
+    EXPECT_FALSE(ed.modified());
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(ed.canUndo());
+    EXPECT_FALSE(ed.canRedo());
+
+    // A key typed there: both views redraw, the room stays with the typing.
+    ed.view()->SendScintilla(Sci::SCI_ADDTEXT, 1UL, "x");
+    settle();
+    EXPECT_LT(std::abs(roomPosition(ed) - caret), 64);
+    EXPECT_EQ(ed.line(2), "G1 xX1 Y1");
+    EXPECT_TRUE(ed.modified());
+    ed.undo();
+    EXPECT_EQ(ed.bytes(), edited);
+    ed.undo();
+    EXPECT_EQ(ed.bytes(), original);
+    EXPECT_FALSE(ed.canUndo());
+}
+
+TEST(EditorControl, FreeRoomStaysWhileAnUndoStepIsOpenOrTheTextIsReadOnly)
+{
+    QWidget window;
+    EditorControl ed(&window);
+    ed.view()->setGeometry(0, 0, 600, 400);
+    window.resize(600, 400);
+    window.show();
+    const QByteArray original = longProgram();
+    ed.loadBytes(original);
+    ed.end();
+    settle();
+
+    // One step over an event loop turn (a prompt in the middle of a command).
+    ed.beginUndoStep();
+    ed.setLine(ed.lineCount() - 1, "M30");
+    const long room = roomPosition(ed);
+    ed.setCaretLine(0);
+    settle();
+    EXPECT_EQ(roomPosition(ed), room);
+    ed.setLine(0, "O2000");
+    ed.endUndoStep();
+    ed.undo();
+    EXPECT_EQ(ed.bytes(), original);
+    EXPECT_FALSE(ed.canUndo());
+
+    ed.end();
+    settle();
+    ed.view()->setReadOnly(true);
+    const long readOnlyRoom = roomPosition(ed);
+    ed.setCaretLine(0);
+    settle();
+    EXPECT_EQ(roomPosition(ed), readOnlyRoom);
+    EXPECT_EQ(ed.bytes(), original);
 }
