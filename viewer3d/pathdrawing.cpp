@@ -52,7 +52,7 @@ void TPathDrawing::releaseBuffers()
     QOpenGLContext *current = QOpenGLContext::currentContext();
     if (current && QOpenGLContext::areSharing(current, context_))
         current->functions()->glDeleteBuffers(3, buffers_.data());
-    QObject::disconnect(context_, nullptr, nullptr, nullptr);
+    QObject::disconnect(contextGone_);
     buffers_ = {};
     context_ = nullptr;
 }
@@ -75,7 +75,7 @@ void TPathDrawing::upload()
         f->glGenBuffers(3, buffers_.data());
         context_ = current;
         // The buffers die with their context; forget them then.
-        QObject::connect(context_, &QOpenGLContext::aboutToBeDestroyed, context_, [this] {
+        contextGone_ = QObject::connect(context_, &QOpenGLContext::aboutToBeDestroyed, context_, [this] {
             buffers_ = {};
             context_ = nullptr;
             dirty_ = true;

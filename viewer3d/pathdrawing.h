@@ -7,6 +7,7 @@
 #include "viewer3d/pathrecord.h"
 #include "viewer3d/scene/vexlobject.h"
 
+#include <QMetaObject>
 #include <array>
 #include <vector>
 
@@ -63,6 +64,7 @@ private:
     std::array<float, 3> baked_{-1, -1, -1}; // the factor the buffers' colours carry
     bool litByGL_ = false;
     QOpenGLContext *context_ = nullptr;
+    QMetaObject::Connection contextGone_;
     vexl::TGLArrayd3 min_{}, max_{};
 };
 
