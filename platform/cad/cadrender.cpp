@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -116,143 +117,335 @@ void SpatialIndex::build(const Document &doc)
 
 namespace {
 
-// Rounds a non-negative value to the nearest integer (the library call is slow).
-inline int roundPositive(double v) { return int(v + 0.5); }
+// Tiles of 64 by 64 pixels: one tile's pixels (16 KB) stay in the first-level
+// cache while everything in it is drawn, where rows of the image itself, a few
+// kilobytes apart, would fight over the same cache sets.
+constexpr int TileShift = 6;
+constexpr int TileSize = 1 << TileShift;
+constexpr uint32_t Black = 0xFF000000u;
+constexpr uint32_t MarkerFlag = 0xFF000000u; // colour without it: a point marker
 
-// An image, or one band of its rows, to draw into.
-struct Canvas {
+// Screen coordinates are kept within this many pixels of the origin before they
+// are rounded, so the integer steps below never overflow.
+constexpr double Guard = 1 << 20;
+
+// Rounds to the nearest pixel; valid above -2^22 (truncation of a positive value
+// is a floor, and much cheaper than the library call).
+inline int roundPixel(double v) { return int(v + (0.5 + 4194304.0)) - 4194304; }
+
+inline int64_t floorDiv(int64_t a, int64_t b) // b > 0
+{
+    int64_t q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return q;
+}
+inline int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+
+// A line steps one pixel along its longer axis; the other coordinate is the
+// fixed-point value f0 + k * slope (32 fraction bits). This narrows the steps
+// [klo, khi] to those whose other coordinate lies in [lo, hi], exactly, so a line
+// drawn in pieces sets the very pixels it sets when drawn whole.
+inline void clipMinor(int64_t f0, int64_t slope, int lo, int hi, int64_t &klo, int64_t &khi)
+{
+    const int64_t l = int64_t(lo) << 32, h = (int64_t(hi + 1) << 32) - 1;
+    if (slope > 0) {
+        klo = std::max(klo, ceilDiv(l - f0, slope));
+        khi = std::min(khi, floorDiv(h - f0, slope));
+    } else if (slope < 0) {
+        klo = std::max(klo, ceilDiv(f0 - h, -slope));
+        khi = std::min(khi, floorDiv(f0 - l, -slope));
+    } else if (f0 < l || f0 > h) {
+        khi = klo - 1;
+    }
+}
+
+// The steps of a segment and its fixed-point minor coordinate.
+struct Steps {
+    bool xMajor;
+    int n;           // steps: pixels - 1
+    int dir;         // +1 or -1 along the major axis
+    int64_t f0;      // minor coordinate at step 0
+    int64_t slope;   // minor change a step
+};
+
+inline Steps stepsOf(int ax, int ay, int bx, int by)
+{
+    const int dx = bx - ax, dy = by - ay;
+    Steps s;
+    s.xMajor = std::abs(dx) >= std::abs(dy);
+    s.n = std::max(std::abs(dx), std::abs(dy));
+    const int major = s.xMajor ? dx : dy, minor = s.xMajor ? dy : dx;
+    s.dir = major >= 0 ? 1 : -1;
+    s.f0 = (int64_t(s.xMajor ? ay : ax) << 32) + (int64_t(1) << 31);
+    s.slope = s.n ? (int64_t(minor) << 32) / s.n : 0;
+    return s;
+}
+
+// The steps whose pixels lie in the rectangle [x0, x1] by [y0, y1]; empty when klo > khi.
+inline void stepRange(const Steps &s, int ax, int ay, int x0, int y0, int x1, int y1, int64_t &klo, int64_t &khi)
+{
+    const int a = s.xMajor ? ax : ay, lo = s.xMajor ? x0 : y0, hi = s.xMajor ? x1 : y1;
+    if (s.dir > 0) {
+        klo = std::max<int64_t>(0, lo - a);
+        khi = std::min<int64_t>(s.n, hi - a);
+    } else {
+        klo = std::max<int64_t>(0, a - hi);
+        khi = std::min<int64_t>(s.n, a - lo);
+    }
+    if (klo <= khi) clipMinor(s.f0, s.slope, s.xMajor ? y0 : x0, s.xMajor ? y1 : x1, klo, khi);
+}
+
+// Pixels to draw into: (x, y) lives at bits[(y - oy) * stride + x - ox]; only
+// the clip rectangle [x0, x1] by [y0, y1] is written.
+struct Target {
     uint32_t *bits;
-    int w, h;
-    qsizetype stride; // in pixels
-    int top = 0, bottom = -1;      // the band's first and last row
-    int left = 0, right = -1;      // and columns
+    qsizetype stride;
+    int ox, oy;
+    int x0, y0, x1, y1;
 
     void pixel(int x, int y, uint32_t c)
     {
-        if (x >= left && x <= right && y >= top && y <= bottom) bits[y * stride + x] = c;
+        if (x >= x0 && x <= x1 && y >= y0 && y <= y1) bits[(y - oy) * stride + (x - ox)] = c;
     }
 
-    // Liang-Barsky clipping to the pixel area, then Bresenham.
-    void line(double x0, double y0, double x1, double y1, uint32_t c)
+    void marker(int x, int y, uint32_t c)
     {
-        const double xmin = left, xmax = right, ymin = top, ymax = bottom;
-        if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
-        if ((x0 < xmin && x1 < xmin) || (y0 < ymin && y1 < ymin) || (x0 > xmax && x1 > xmax) || (y0 > ymax && y1 > ymax)) return;
-        if (x0 < xmin || x1 < xmin || y0 < ymin || y1 < ymin || x0 > xmax || x1 > xmax || y0 > ymax || y1 > ymax) {
-            double t0 = 0, t1 = 1;
-            const double dx = x1 - x0, dy = y1 - y0;
-            auto clip = [&](double p, double q) {
-                if (p == 0) return q >= 0;
-                const double r = q / p;
-                if (p < 0) {
-                    if (r > t1) return false;
-                    if (r > t0) t0 = r;
-                } else {
-                    if (r < t0) return false;
-                    if (r < t1) t1 = r;
-                }
-                return true;
-            };
-            if (!clip(-dx, x0 - xmin) || !clip(dx, xmax - x0) || !clip(-dy, y0 - ymin) || !clip(dy, ymax - y0)) return;
-            x1 = x0 + t1 * dx, y1 = y0 + t1 * dy;
-            x0 = x0 + t0 * dx, y0 = y0 + t0 * dy;
+        pixel(x, y, c);
+        pixel(x - 1, y, c);
+        pixel(x + 1, y, c);
+        pixel(x, y - 1, c);
+        pixel(x, y + 1, c);
+    }
+
+    void segment(int ax, int ay, int bx, int by, uint32_t c)
+    {
+        if (std::max(ax, bx) < x0 || std::min(ax, bx) > x1 || std::max(ay, by) < y0 || std::min(ay, by) > y1) return;
+        const Steps s = stepsOf(ax, ay, bx, by);
+        int64_t klo = 0, khi = s.n;
+        const bool inside = std::min(ax, bx) >= x0 && std::max(ax, bx) <= x1 && std::min(ay, by) >= y0 && std::max(ay, by) <= y1;
+        if (!inside) {
+            stepRange(s, ax, ay, x0, y0, x1, y1, klo, khi);
+            if (klo > khi) return;
         }
-        int ix0 = roundPositive(x0), iy0 = roundPositive(y0);
-        const int ix1 = roundPositive(x1), iy1 = roundPositive(y1);
-        if (iy0 < top || iy0 > bottom || iy1 < top || iy1 > bottom || ix0 < left || ix0 > right || ix1 < left || ix1 > right)
-            return; // rounding at the edge
-        // Fixed-point steps along the longer axis: no branches inside the loop.
-        const int dx = ix1 - ix0, dy = iy1 - iy0;
-        const int n = std::max(std::abs(dx), std::abs(dy));
-        if (n == 0) {
-            bits[iy0 * stride + ix0] = c;
-            return;
-        }
-        if (std::abs(dx) >= std::abs(dy)) {
-            const int sx = dx > 0 ? 1 : -1;
-            const int64_t slope = (int64_t(dy) << 32) / n;
-            int64_t yf = (int64_t(iy0) << 32) + (int64_t(1) << 31);
-            uint32_t *col = bits + ix0;
-            for (int k = 0; k <= n; ++k) {
-                col[(yf >> 32) * stride] = c;
-                col += sx;
-                yf += slope;
+        const int count = int(khi - klo) + 1;
+        if (s.xMajor) {
+            int64_t f = s.f0 + klo * s.slope - (int64_t(oy) << 32); // row within the target
+            uint32_t *col = bits + (ax + s.dir * int(klo) - ox);
+            for (int k = 0; k < count; ++k) {
+                col[(f >> 32) * stride] = c;
+                col += s.dir;
+                f += s.slope;
             }
         } else {
-            const qsizetype sy = dy > 0 ? stride : -stride;
-            const int64_t slope = (int64_t(dx) << 32) / n;
-            int64_t xf = (int64_t(ix0) << 32) + (int64_t(1) << 31);
-            uint32_t *row = bits + iy0 * stride;
-            for (int k = 0; k <= n; ++k) {
-                row[xf >> 32] = c;
-                row += sy;
-                xf += slope;
+            int64_t f = s.f0 + klo * s.slope - (int64_t(ox) << 32); // column within the target
+            const qsizetype step = s.dir > 0 ? stride : -stride;
+            uint32_t *row = bits + (ay + s.dir * int(klo) - oy) * stride;
+            for (int k = 0; k < count; ++k) {
+                row[f >> 32] = c;
+                row += step;
+                f += s.slope;
             }
         }
     }
 
-    void marker(double x, double y, uint32_t c)
+    void item(const TileItem &it)
     {
-        if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9)) return;
-        const int ix = int(std::floor(x + 0.5)), iy = int(std::floor(y + 0.5));
-        pixel(ix, iy, c);
-        pixel(ix - 1, iy, c);
-        pixel(ix + 1, iy, c);
-        pixel(ix, iy - 1, c);
-        pixel(ix, iy + 1, c);
+        if (it.colour & MarkerFlag)
+            segment(it.x0, it.y0, it.x1, it.y1, it.colour);
+        else
+            marker(it.x0, it.y0, it.colour | MarkerFlag);
     }
 };
 
-// Segments for an arc of radius rPixels so that no chord strays half a pixel.
-int arcSegments(double rPixels, double sweep)
+// Liang-Barsky: cuts the segment to the box; false when nothing is left.
+bool clipToBox(double &x0, double &y0, double &x1, double &y1, double xmin, double ymin, double xmax, double ymax)
 {
-    if (rPixels < 1) return 1;
-    const double step = 2 * std::acos(std::max(-1.0, 1 - 0.5 / rPixels));
-    return std::clamp(int(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 2, 2048);
-}
-
-void rasterArc(Canvas &cv, const ViewTransform &v, const ArcGeometry &a, uint32_t c)
-{
-    const double rp = a.r * v.scale;
-    const double cx = v.px(a.cx), cy = v.py(a.cy);
-    // Whole arc outside the image: nothing to draw.
-    if (cx + rp < cv.left - 1 || cx - rp > cv.right + 1 || cy + rp < cv.top - 1 || cy - rp > cv.bottom + 1) return;
-    const int n = arcSegments(rp, a.sweep);
-    const double step = a.sweep / n, cs = std::cos(step), sn = std::sin(step);
-    double dx = std::cos(a.start) * rp, dy = std::sin(a.start) * rp;
-    double x0 = cx + dx, y0 = cy - dy;
-    for (int i = 0; i < n; ++i) {
-        const double ndx = dx * cs - dy * sn, ndy = dx * sn + dy * cs;
-        dx = ndx, dy = ndy;
-        const double x1 = cx + dx, y1 = cy - dy;
-        cv.line(x0, y0, x1, y1, c);
-        x0 = x1, y0 = y1;
-    }
-}
-
-void rasterEntity(Canvas &cv, const Document &doc, const ViewTransform &v, const Entity &e, uint32_t c)
-{
-    switch (e.type) {
-    case EntPoint: cv.marker(v.px(e.g[0]), v.py(e.g[1]), c); break;
-    case EntLine: cv.line(v.px(e.g[0]), v.py(e.g[1]), v.px(e.g[2]), v.py(e.g[3]), c); break;
-    case EntCircle: rasterArc(cv, v, {e.g[0], e.g[1], e.g[2], 0, 2 * Pi}, c); break;
-    case EntArc: rasterArc(cv, v, e.arc(), c); break;
-    case EntPolyline: {
-        const auto &vs = doc.vertices();
-        if (e.count == 1) cv.marker(v.px(vs[e.first].x), v.py(vs[e.first].y), c);
-        const uint32_t segments = e.closed ? e.count : (e.count ? e.count - 1 : 0);
-        for (uint32_t i = 0; i < segments; ++i) {
-            const PolyVertex &p = vs[e.first + i];
-            const PolyVertex &q = vs[e.first + (i + 1) % e.count];
-            if (p.bulge != 0 && (p.x != q.x || p.y != q.y))
-                rasterArc(cv, v, arcFromBulge({p.x, p.y}, {q.x, q.y}, p.bulge), c);
-            else
-                cv.line(v.px(p.x), v.py(p.y), v.px(q.x), v.py(q.y), c);
+    double t0 = 0, t1 = 1;
+    const double dx = x1 - x0, dy = y1 - y0;
+    auto clip = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double r = q / p;
+        if (p < 0) {
+            if (r > t1) return false;
+            if (r > t0) t0 = r;
+        } else {
+            if (r < t0) return false;
+            if (r < t1) t1 = r;
         }
-        break;
+        return true;
+    };
+    if (!clip(-dx, x0 - xmin) || !clip(dx, xmax - x0) || !clip(-dy, y0 - ymin) || !clip(dy, ymax - y0)) return false;
+    x1 = x0 + t1 * dx, y1 = y0 + t1 * dy;
+    x0 = x0 + t0 * dx, y0 = y0 + t0 * dy;
+    return true;
+}
+
+// Turns entities into whole-pixel segments and markers for out.segment(ax, ay,
+// bx, by) and out.marker(x, y). window: the pixel area (with a margin) that
+// matters; what lies wholly outside it is dropped.
+template <typename Out> struct Emitter {
+    const Document &doc;
+    const ViewTransform &v;
+    double xlo, ylo, xhi, yhi;
+    Out &out;
+
+    void line(double x0, double y0, double x1, double y1)
+    {
+        if ((x0 < xlo && x1 < xlo) || (x0 > xhi && x1 > xhi) || (y0 < ylo && y1 < ylo) || (y0 > yhi && y1 > yhi)) return;
+        if (!(std::fabs(x0) < Guard && std::fabs(y0) < Guard && std::fabs(x1) < Guard && std::fabs(y1) < Guard)) {
+            if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return;
+            if (!clipToBox(x0, y0, x1, y1, -Guard / 2, -Guard / 2, Guard / 2, Guard / 2)) return;
+        }
+        out.segment(roundPixel(x0), roundPixel(y0), roundPixel(x1), roundPixel(y1));
     }
-    default: break;
+
+    void marker(double x, double y)
+    {
+        if (!(x >= xlo && x <= xhi && y >= ylo && y <= yhi)) return;
+        out.marker(roundPixel(x), roundPixel(y));
     }
+
+    // Chords so that none strays more than half a pixel from the arc.
+    static int arcSegments(double rPixels, double sweep)
+    {
+        if (rPixels < 1) return 1;
+        const double step = 2 * std::acos(std::max(-1.0, 1 - 0.5 / rPixels));
+        return std::clamp(int(std::ceil(std::fabs(sweep) / std::max(step, 1e-3))), 2, 2048);
+    }
+
+    void arc(const ArcGeometry &a)
+    {
+        const double rp = a.r * v.scale;
+        const double cx = v.px(a.cx), cy = v.py(a.cy);
+        if (!(cx + rp >= xlo && cx - rp <= xhi && cy + rp >= ylo && cy - rp <= yhi)) return;
+        const int n = arcSegments(rp, a.sweep);
+        const double step = a.sweep / n, cs = std::cos(step), sn = std::sin(step);
+        double dx = std::cos(a.start) * rp, dy = std::sin(a.start) * rp;
+        double x0 = cx + dx, y0 = cy - dy;
+        for (int i = 0; i < n; ++i) {
+            const double ndx = dx * cs - dy * sn, ndy = dx * sn + dy * cs;
+            dx = ndx, dy = ndy;
+            const double x1 = cx + dx, y1 = cy - dy;
+            line(x0, y0, x1, y1);
+            x0 = x1, y0 = y1;
+        }
+    }
+
+    void entity(const Entity &e)
+    {
+        switch (e.type) {
+        case EntPoint: marker(v.px(e.g[0]), v.py(e.g[1])); break;
+        case EntLine: line(v.px(e.g[0]), v.py(e.g[1]), v.px(e.g[2]), v.py(e.g[3])); break;
+        case EntCircle: arc({e.g[0], e.g[1], e.g[2], 0, 2 * Pi}); break;
+        case EntArc: arc(e.arc()); break;
+        case EntPolyline: {
+            const auto &vs = doc.vertices();
+            if (e.count == 1) marker(v.px(vs[e.first].x), v.py(vs[e.first].y));
+            const uint32_t segments = e.closed ? e.count : (e.count ? e.count - 1 : 0);
+            for (uint32_t i = 0; i < segments; ++i) {
+                const PolyVertex &p = vs[e.first + i];
+                const PolyVertex &q = vs[e.first + (i + 1) % e.count];
+                if (p.bulge != 0 && (p.x != q.x || p.y != q.y))
+                    arc(arcFromBulge({p.x, p.y}, {q.x, q.y}, p.bulge));
+                else
+                    line(v.px(p.x), v.py(p.y), v.px(q.x), v.py(q.y));
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+};
+
+// Draws straight into a target (the selection, small jobs).
+struct DirectOut {
+    Target &t;
+    uint32_t colour;
+    void segment(int ax, int ay, int bx, int by) { t.segment(ax, ay, bx, by, colour); }
+    void marker(int x, int y) { t.marker(x, y, colour); }
+};
+
+// The tiles of the region, numbered row by row from its top left corner.
+struct TileGrid {
+    int rx, ry, rw, rh; // the region
+    int nx, ny;
+    int tiles() const { return nx * ny; }
+};
+
+// Files segments and markers under every tile they set a pixel in, exactly.
+struct BinOut {
+    const TileGrid &g;
+    std::vector<TileItem> *lists; // this chunk's, one a tile
+    uint32_t colour;
+
+    void push(int tx, int ty, const TileItem &it) { lists[ty * g.nx + tx].push_back(it); }
+
+    void marker(int x, int y)
+    {
+        const int x0 = std::max(x - 1, g.rx), x1 = std::min(x + 1, g.rx + g.rw - 1);
+        const int y0 = std::max(y - 1, g.ry), y1 = std::min(y + 1, g.ry + g.rh - 1);
+        if (x0 > x1 || y0 > y1) return;
+        const TileItem it{x, y, x, y, colour & ~MarkerFlag};
+        for (int ty = (y0 - g.ry) >> TileShift; ty <= (y1 - g.ry) >> TileShift; ++ty)
+            for (int tx = (x0 - g.rx) >> TileShift; tx <= (x1 - g.rx) >> TileShift; ++tx) push(tx, ty, it);
+    }
+
+    void segment(int ax, int ay, int bx, int by)
+    {
+        const int left = g.rx, top = g.ry, right = g.rx + g.rw - 1, bottom = g.ry + g.rh - 1;
+        if (std::max(ax, bx) < left || std::min(ax, bx) > right || std::max(ay, by) < top || std::min(ay, by) > bottom) return;
+        const TileItem it{ax, ay, bx, by, colour};
+        // Short and inside one tile: the common case.
+        const int tx0 = (std::min(ax, bx) - left) >> TileShift, tx1 = (std::max(ax, bx) - left) >> TileShift;
+        const int ty0 = (std::min(ay, by) - top) >> TileShift, ty1 = (std::max(ay, by) - top) >> TileShift;
+        if (tx0 == tx1 && ty0 == ty1 && tx0 >= 0 && ty0 >= 0 && tx0 < g.nx && ty0 < g.ny) {
+            push(tx0, ty0, it);
+            return;
+        }
+        // Else walk the line a tile column (or row) along its longer axis at a time.
+        const Steps s = stepsOf(ax, ay, bx, by);
+        int64_t klo, khi;
+        stepRange(s, ax, ay, left, top, right, bottom, klo, khi);
+        const int a = s.xMajor ? ax : ay, origin = s.xMajor ? left : top, origin2 = s.xMajor ? top : left;
+        const int limit2 = (s.xMajor ? g.ny : g.nx) - 1;
+        for (int64_t k = klo; k <= khi;) {
+            const int major = a + s.dir * int(k);
+            const int t = (major - origin) >> TileShift;
+            const int edge = s.dir > 0 ? origin + (t << TileShift) + TileSize - 1 : origin + (t << TileShift);
+            const int64_t kEnd = std::min<int64_t>(khi, s.dir > 0 ? edge - a : a - edge);
+            const int m0 = int((s.f0 + k * s.slope) >> 32), m1 = int((s.f0 + kEnd * s.slope) >> 32);
+            const int u0 = std::max(0, (std::min(m0, m1) - origin2) >> TileShift);
+            const int u1 = std::min(limit2, (std::max(m0, m1) - origin2) >> TileShift);
+            for (int u = u0; u <= u1; ++u) {
+                if (s.xMajor)
+                    push(t, u, it);
+                else
+                    push(u, t, it);
+            }
+            k = kEnd + 1;
+        }
+    }
+};
+
+// Runs fn(task) for tasks 0..count-1 on up to threads threads; each thread takes
+// the next task as it finishes one, so a thread the system holds back costs the
+// frame little.
+template <typename F> void runTasks(int threads, int count, F &&fn)
+{
+    std::atomic<int> next{0};
+    auto worker = [&] {
+        for (int t; (t = next.fetch_add(1, std::memory_order_relaxed)) < count;) fn(t);
+    };
+    const int n = std::min(threads, count);
+    if (n <= 1) {
+        worker();
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(n - 1));
+    for (int t = 1; t < n; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto &t : pool) t.join();
 }
 
 void drawText(QPainter &p, const Document &doc, const ViewTransform &v, const Entity &e, QColor colour)
@@ -287,119 +480,93 @@ void renderRasterRegion(const Document &doc, const SpatialIndex &index, const Vi
     RasterBuffers &buf = buffers ? *buffers : local;
     region = region.intersected(image.rect());
     if (region.isEmpty()) return;
-    {
-        QPainter clear(&image);
-        clear.fillRect(region, Qt::black);
-    }
-    const int w = image.width();
-    Canvas whole{reinterpret_cast<uint32_t *>(image.bits()), w, image.height(), image.bytesPerLine() / 4,
-                 region.top(), region.bottom(), region.left(), region.right()};
-    const int h = region.height(), y0 = region.top();
+    uint32_t *const bits = reinterpret_cast<uint32_t *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / 4;
     Box window;
     window.add(view.wx(region.left() - 2), view.wy(region.bottom() + 2));
     window.add(view.wx(region.right() + 2), view.wy(region.top() - 2));
     const auto &ents = doc.entities();
 
     // The candidates: all entities when much of the drawing is in view (a straight
-    // pass is faster), else those the index finds.
+    // pass is faster), else those the index finds, put back in drawing order so
+    // later entities still lie on top of earlier ones.
     std::vector<uint32_t> &candidates = buf.candidates;
     candidates.clear();
     bool all = true;
     if (index.count() == ents.size() && !index.coversMostOf(window)) {
         all = false;
         index.query(window, [&](uint32_t i) { candidates.push_back(i); });
+        std::sort(candidates.begin(), candidates.end());
     }
     const size_t total = all ? ents.size() : candidates.size();
 
-    // Work is split twice: entities into chunks that sort themselves into bands
-    // of rows, then bands drawn side by side. Bands take the chunks in order, so
-    // later entities still lie on top of earlier ones.
+    // Work is split twice: entities into chunks that file what they draw under the
+    // tiles it touches, then tiles drawn side by side. A tile takes the chunks in
+    // order, so drawing order holds. Eight threads at most: more gain little here.
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    int threads = total < 20000 ? 1 : int(std::min(hw, 8u));
-    const int bands = threads;
-    const double bandHeight = double(h) / bands;
+    const int threads = total < 20000 ? 1 : int(std::min(hw, 8u));
+    const int chunks = threads == 1 ? 1 : threads * 4;
+    const TileGrid grid{region.left(), region.top(), region.width(), region.height(),
+                        (region.width() + TileSize - 1) >> TileShift, (region.height() + TileSize - 1) >> TileShift};
+    const int tiles = grid.tiles();
     auto &lists = buf.lists;
-    lists.resize(size_t(threads));
-    for (auto &chunk : lists) {
-        chunk.resize(size_t(bands));
-        for (auto &band : chunk) band.clear();
-    }
-    std::vector<std::vector<uint32_t>> texts(static_cast<size_t>(threads));
-    const double xlo = region.left() - 2, xhi = region.right() + 2, ylo = y0 - 2, yhi = region.bottom() + 2;
-    auto sortChunk = [&](int c) {
-        const size_t from = total * size_t(c) / size_t(threads), to = total * size_t(c + 1) / size_t(threads);
-        auto &mine = lists[size_t(c)];
+    lists.resize(size_t(chunks) * size_t(tiles));
+    for (auto &l : lists) l.clear();
+    std::vector<std::vector<uint32_t>> texts(static_cast<size_t>(chunks));
+    const double xlo = region.left() - 2, xhi = region.right() + 2, ylo = region.top() - 2, yhi = region.bottom() + 2;
+    auto fileChunk = [&](int c) {
+        const size_t from = total * size_t(c) / size_t(chunks), to = total * size_t(c + 1) / size_t(chunks);
+        BinOut out{grid, lists.data() + size_t(c) * size_t(tiles), 0};
+        Emitter<BinOut> emitter{doc, view, xlo, ylo, xhi, yhi, out};
         for (size_t k = from; k < to; ++k) {
             const uint32_t i = all ? uint32_t(k) : candidates[k];
             const Entity &e = ents[i];
             if (e.erased) continue;
-            double top, bottom;
-            BandItem item{0, 0, 0, 0, toQRgb(e.colour), i, false};
+            out.colour = toQRgb(e.colour);
             if (e.type == EntLine) {
-                const double x0 = view.px(e.g[0]), y0 = view.py(e.g[1]), x1 = view.px(e.g[2]), y1 = view.py(e.g[3]);
-                if ((x0 < xlo && x1 < xlo) || (x0 > xhi && x1 > xhi) || (y0 < ylo && y1 < ylo) || (y0 > yhi && y1 > yhi)) continue;
-                if (std::fabs(x0) < 1e7 && std::fabs(x1) < 1e7 && std::fabs(y0) < 1e7 && std::fabs(y1) < 1e7) {
-                    item = {float(x0), float(y0), float(x1), float(y1), item.colour, i, true};
-                }
-                top = std::min(y0, y1);
-                bottom = std::max(y0, y1);
-            } else if (e.type == EntPoint) {
-                const double x = view.px(e.g[0]), y = view.py(e.g[1]);
-                if (x < xlo || x > xhi || y < ylo || y > yhi) continue;
-                top = y - 1;
-                bottom = y + 1;
+                emitter.line(view.px(e.g[0]), view.py(e.g[1]), view.px(e.g[2]), view.py(e.g[3]));
             } else if (e.type == EntText) {
                 texts[size_t(c)].push_back(i);
-                continue;
+            } else if (e.type == EntPoint) {
+                emitter.entity(e);
             } else {
+                // Curves: first a cheap test of the box.
                 const Box b = i < index.count() ? index.box(i) : doc.entityBox(int(i));
                 if (b.maxX < window.minX || b.minX > window.maxX || b.maxY < window.minY || b.minY > window.maxY) continue;
-                top = view.py(b.maxY) - 1;
-                bottom = view.py(b.minY) + 1;
+                emitter.entity(e);
             }
-            const int b0 = std::clamp(int(std::max(top - y0, 0.0) / bandHeight), 0, bands - 1);
-            const int b1 = std::clamp(int(std::min(bottom - y0, double(h)) / bandHeight), 0, bands - 1);
-            for (int b = b0; b <= b1; ++b) mine[size_t(b)].push_back(item);
         }
     };
-    auto drawBand = [&](int b) {
-        Canvas cv = whole;
-        cv.top = y0 + int(std::lround(bandHeight * b));
-        cv.bottom = b == bands - 1 ? region.bottom() : y0 + int(std::lround(bandHeight * (b + 1))) - 1;
-        for (int c = 0; c < threads; ++c)
-            for (const BandItem &it : lists[size_t(c)][size_t(b)]) {
-                if (it.line)
-                    cv.line(it.x0, it.y0, it.x1, it.y1, it.colour);
-                else
-                    rasterEntity(cv, doc, view, ents[it.index], it.colour);
-            }
+    auto drawTile = [&](int t) {
+        alignas(64) uint32_t pixels[TileSize * TileSize];
+        const int tx = t % grid.nx, ty = t / grid.nx;
+        const int x0 = grid.rx + (tx << TileShift), y0 = grid.ry + (ty << TileShift);
+        const int w = std::min(TileSize, grid.rx + grid.rw - x0), h = std::min(TileSize, grid.ry + grid.rh - y0);
+        std::fill(pixels, pixels + TileSize * h, Black);
+        Target target{pixels, TileSize, x0, y0, x0, y0, x0 + w - 1, y0 + h - 1};
+        for (int c = 0; c < chunks; ++c)
+            for (const TileItem &it : lists[size_t(c) * size_t(tiles) + size_t(t)]) target.item(it);
+        for (int y = 0; y < h; ++y) std::copy(pixels + y * TileSize, pixels + y * TileSize + w, bits + (y0 + y) * stride + x0);
     };
-    auto inParallel = [threads](auto &&fn) {
-        if (threads == 1) {
-            fn(0);
-            return;
-        }
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t) pool.emplace_back(fn, t);
-        fn(0);
-        for (auto &t : pool) t.join();
-    };
-    inParallel(sortChunk);
-    inParallel(drawBand);
+    runTasks(threads, chunks, fileChunk);
+    runTasks(threads, tiles, drawTile);
 
+    Target whole{bits, stride, 0, 0, region.left(), region.top(), region.right(), region.bottom()};
     const int sel = doc.selected();
     if (doc.isLive(sel) && doc.entity(sel).type != EntText) {
         // The selection is drawn thick in its own colour over a white halo.
         const Entity &e = doc.entity(sel);
+        DirectOut out{whole, 0xFFFFFFFFu};
         for (int d = -1; d <= 1; d += 2) {
             ViewTransform shifted = view;
             shifted.left += d / view.scale;
-            rasterEntity(whole, doc, shifted, e, 0xFFFFFFFFu);
+            Emitter<DirectOut>{doc, shifted, xlo, ylo, xhi, yhi, out}.entity(e);
             shifted = view;
             shifted.top += d / view.scale;
-            rasterEntity(whole, doc, shifted, e, 0xFFFFFFFFu);
+            Emitter<DirectOut>{doc, shifted, xlo, ylo, xhi, yhi, out}.entity(e);
         }
-        rasterEntity(whole, doc, view, e, toQRgb(e.colour));
+        out.colour = toQRgb(e.colour);
+        Emitter<DirectOut>{doc, view, xlo, ylo, xhi, yhi, out}.entity(e);
     }
     bool anyText = false;
     for (const auto &t : texts) anyText |= !t.empty();

@@ -56,28 +56,28 @@ private:
     mutable uint32_t m_frame = 0;
 };
 
+// One thing to draw in a tile: a segment between pixel centres, or (alpha byte
+// zero in colour) a point marker at (x0, y0).
+struct TileItem {
+    int32_t x0, y0, x1, y1;
+    uint32_t colour;
+};
+
 // Work lists kept from one frame to the next, so drawing a big plot does not
 // allocate (and fault in) fresh memory every time.
 struct RasterBuffers {
-    std::vector<std::vector<std::vector<struct BandItem>>> lists;
+    std::vector<std::vector<TileItem>> lists; // [chunk * tiles + tile]
     std::vector<uint32_t> candidates;
 };
 
 // Draws the document into image (already sized) on a black background.
 void renderRaster(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image,
                   RasterBuffers *buffers = nullptr);
-// The same for one rectangle of the image only (the rest stays as it was).
+// The same for one rectangle of the image only (the rest stays as it was). The
+// pixels drawn do not depend on the rectangle: a part drawn alone matches the
+// same part of the whole frame.
 void renderRasterRegion(const Document &doc, const SpatialIndex &index, const ViewTransform &view, QImage &image, QRect region,
                         RasterBuffers *buffers = nullptr);
-
-// One thing to draw in a band of rows: a line already in pixel coordinates, or
-// any other entity by its index (line = false).
-struct BandItem {
-    float x0, y0, x1, y1;
-    uint32_t colour;
-    uint32_t index;
-    bool line;
-};
 
 // Draws the document with a painter inside the given view. On paper the
 // background stays white and white entities are drawn black.
