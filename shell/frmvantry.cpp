@@ -218,6 +218,7 @@ void TFrmVantry::connectHandlers()
     on("Mnu3DBackplot", [this] { Mnu3DBackplotClick(); });
     on("MnuBrisklet", [this] { MnuBriskletClick(); });
     on("MnuContents", [this] { MnuContentsClick(); });
+    on("MnuAbout", [this] { MnuAboutClick(); });
     on("MnuFont", [this] { pelvane::MnuFontClick(*m_fontDialog, *m_memo, *m_parser); });
     on("MnuColors", [this] { pelvane::MnuColorsClick(*m_colors, *m_parser); });
 

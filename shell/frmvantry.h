@@ -92,6 +92,7 @@ public:
     void Mnu3DBackplotClick();
     void MnuBriskletClick();
     void MnuContentsClick();
+    void MnuAboutClick();
     // Runs a program that lies beside this one and waits for it to end; the window
     // keeps painting meanwhile but takes no input. False when it could not start.
     bool runSiblingAndWait(const QString &program);

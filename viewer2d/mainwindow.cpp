@@ -1,7 +1,7 @@
 #include "viewer2d/mainwindow.h"
 
 #include "platform/app/guardedapplication.h"
-#include "viewer2d/aboutbox.h"
+#include "platform/about/aboutbox.h"
 #include "viewer2d/colourlegend.h"
 #include "viewer2d/viewersettings.h"
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -130,4 +131,26 @@ TEST_F(Siblings, MissingHelpNamesTheHlpPath)
     EXPECT_EQ(caption, QString("Help File Missing"));
     EXPECT_TRUE(text.startsWith("The File :\n" + qEnvironmentVariable("PELVANE_DATA_DIR") + "/pv_help.hlp\nwas not found"))
         << text.toStdString();
+}
+
+TEST(AboutBox, VantryNamesItselfInTheChosenLanguage)
+{
+    const std::pair<int, QString> cases[] = {{1, "Product Name : Pelvane Mill"},
+                                             {2, "Produkt Name : Pelvane Mill"},
+                                             {3, "Nome del Prodotto : Pelvane Mill"}};
+    TFrmVantry w;
+    for (const auto &[language, product] : cases) {
+        Globmod::Language = language;
+        QStringList shown;
+        testsupport::whenModal([&](QWidget *m) {
+            for (QLabel *l : m->findChildren<QLabel *>())
+                shown << l->text();
+            testsupport::clickButton(m, "OK");
+        });
+        w.MnuAboutClick();
+        EXPECT_TRUE(shown.contains(product)) << shown.join('|').toStdString();
+        EXPECT_TRUE(shown.contains("Version :3.13"));
+        EXPECT_TRUE(shown.contains("Online :"));
+    }
+    Globmod::Language = 0;
 }

@@ -1,4 +1,4 @@
-#include "viewer2d/aboutbox.h"
+#include "platform/about/aboutbox.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

@@ -1,5 +1,5 @@
 #pragma once
-// The About box layout the programs share: icon, product name, version, maker,
+// The About box layout the four programs share: icon, product name, version, maker,
 // "Online :" with a web address that opens in the browser, a notice line, a
 // scrolling comments text and OK. Each program fills in its own texts.
 #include <QDialog>
