@@ -1,6 +1,6 @@
 // The viewer's main window through its menus: command line, File > Open,
 // colours, legend, About box, exports and the stored placement.
-#include "viewer2d/aboutbox.h"
+#include "platform/about/aboutbox.h"
 #include "viewer2d/colourlegend.h"
 #include "viewer2d/mainwindow.h"
 
