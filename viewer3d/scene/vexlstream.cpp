@@ -37,29 +37,17 @@ void VexlPropWriter::Bool(std::string_view name, bool v)
     add(name, std::move(x));
 }
 
-void VexlPropWriter::String(std::string_view name, const std::string &v)
+void VexlPropWriter::text(std::string_view name, VexlValue::Kind kind, const std::string &v)
 {
     VexlValue x;
-    x.kind = VexlValue::Kind::String;
+    x.kind = kind;
     x.s = v;
     add(name, std::move(x));
 }
 
-void VexlPropWriter::Ident(std::string_view name, const std::string &v)
-{
-    VexlValue x;
-    x.kind = VexlValue::Kind::Ident;
-    x.s = v;
-    add(name, std::move(x));
-}
-
-void VexlPropWriter::Bytes(std::string_view name, const std::string &v)
-{
-    VexlValue x;
-    x.kind = VexlValue::Kind::Bytes;
-    x.s = v;
-    add(name, std::move(x));
-}
+void VexlPropWriter::String(std::string_view name, const std::string &v) { text(name, VexlValue::Kind::String, v); }
+void VexlPropWriter::Ident(std::string_view name, const std::string &v) { text(name, VexlValue::Kind::Ident, v); }
+void VexlPropWriter::Bytes(std::string_view name, const std::string &v) { text(name, VexlValue::Kind::Bytes, v); }
 
 void VexlPropWriter::Collection(std::string_view name, std::vector<VexlPropList> items)
 {

@@ -58,6 +58,7 @@ public:
 
 private:
     void add(std::string_view name, VexlValue v);
+    void text(std::string_view name, VexlValue::Kind kind, const std::string &v); // string, ident or bytes
     VexlPropList &out_;
     std::string prefix_;
 };
