@@ -123,7 +123,11 @@ namespace {
 constexpr int TileShift = 6;
 constexpr int TileSize = 1 << TileShift;
 constexpr uint32_t Black = 0xFF000000u;
-constexpr uint32_t MarkerFlag = 0xFF000000u; // colour without it: a point marker
+// Codes in a tile item (see TileItem); plain coordinates stay above them.
+constexpr int16_t ColourCode = -32768; // in x0: colour = y1 << 16 | x1
+constexpr int16_t LongCode = -32767;   // in x0: segment number y1 << 16 | x1 of the chunk's long ones
+constexpr int16_t MarkerCode = -32768; // in x1: a point marker
+constexpr int ItemMin = -32766, ItemMax = 32767;
 
 // Screen coordinates are kept within this many pixels of the origin before they
 // are rounded, so the integer steps below never overflow.
@@ -248,12 +252,23 @@ struct Target {
         }
     }
 
-    void item(const TileItem &it)
+    // Draws one list of tile items; colour carries over from item to item.
+    void items(const std::vector<TileItem> &list, const LongSegment *longs)
     {
-        if (it.colour & MarkerFlag)
-            segment(it.x0, it.y0, it.x1, it.y1, it.colour);
-        else
-            marker(it.x0, it.y0, it.colour | MarkerFlag);
+        uint32_t colour = Black;
+        for (const TileItem &it : list) {
+            const uint32_t packed = uint32_t(uint16_t(it.y1)) << 16 | uint16_t(it.x1);
+            if (it.x0 == ColourCode) {
+                colour = packed;
+            } else if (it.x0 == LongCode) {
+                const LongSegment &l = longs[packed];
+                segment(l.x0, l.y0, l.x1, l.y1, colour);
+            } else if (it.x1 == MarkerCode) {
+                marker(it.x0, it.y0, colour);
+            } else {
+                segment(it.x0, it.y0, it.x1, it.y1, colour);
+            }
+        }
     }
 };
 
@@ -376,16 +391,27 @@ struct TileGrid {
 struct BinOut {
     const TileGrid &g;
     std::vector<TileItem> *lists; // this chunk's, one a tile
+    uint32_t *listColours;        // and the colour each draws in
+    std::vector<LongSegment> &longs;
     uint32_t colour;
 
-    void push(int tx, int ty, const TileItem &it) { lists[ty * g.nx + tx].push_back(it); }
+    void push(int tx, int ty, const TileItem &it)
+    {
+        const int t = ty * g.nx + tx;
+        std::vector<TileItem> &list = lists[t];
+        if (listColours[t] != colour) {
+            listColours[t] = colour;
+            list.push_back({ColourCode, 0, int16_t(colour & 0xFFFF), int16_t(colour >> 16)});
+        }
+        list.push_back(it);
+    }
 
     void marker(int x, int y)
     {
         const int x0 = std::max(x - 1, g.rx), x1 = std::min(x + 1, g.rx + g.rw - 1);
         const int y0 = std::max(y - 1, g.ry), y1 = std::min(y + 1, g.ry + g.rh - 1);
         if (x0 > x1 || y0 > y1) return;
-        const TileItem it{x, y, x, y, colour & ~MarkerFlag};
+        const TileItem it{int16_t(x), int16_t(y), MarkerCode, 0};
         for (int ty = (y0 - g.ry) >> TileShift; ty <= (y1 - g.ry) >> TileShift; ++ty)
             for (int tx = (x0 - g.rx) >> TileShift; tx <= (x1 - g.rx) >> TileShift; ++tx) push(tx, ty, it);
     }
@@ -394,7 +420,14 @@ struct BinOut {
     {
         const int left = g.rx, top = g.ry, right = g.rx + g.rw - 1, bottom = g.ry + g.rh - 1;
         if (std::max(ax, bx) < left || std::min(ax, bx) > right || std::max(ay, by) < top || std::min(ay, by) > bottom) return;
-        const TileItem it{ax, ay, bx, by, colour};
+        TileItem it;
+        if (std::min({ax, ay, bx, by}) >= ItemMin && std::max({ax, ay, bx, by}) <= ItemMax) {
+            it = {int16_t(ax), int16_t(ay), int16_t(bx), int16_t(by)};
+        } else {
+            const uint32_t n = uint32_t(longs.size());
+            longs.push_back({ax, ay, bx, by});
+            it = {LongCode, 0, int16_t(n & 0xFFFF), int16_t(n >> 16)};
+        }
         // Short and inside one tile: the common case.
         const int tx0 = (std::min(ax, bx) - left) >> TileShift, tx1 = (std::max(ax, bx) - left) >> TileShift;
         const int ty0 = (std::min(ay, by) - top) >> TileShift, ty1 = (std::max(ay, by) - top) >> TileShift;
@@ -512,11 +545,15 @@ void renderRasterRegion(const Document &doc, const SpatialIndex &index, const Vi
     auto &lists = buf.lists;
     lists.resize(size_t(chunks) * size_t(tiles));
     for (auto &l : lists) l.clear();
+    buf.listColours.assign(lists.size(), 0); // no colour: each list starts with one
+    buf.longSegments.resize(size_t(chunks));
+    for (auto &l : buf.longSegments) l.clear();
     std::vector<std::vector<uint32_t>> texts(static_cast<size_t>(chunks));
     const double xlo = region.left() - 2, xhi = region.right() + 2, ylo = region.top() - 2, yhi = region.bottom() + 2;
     auto fileChunk = [&](int c) {
         const size_t from = total * size_t(c) / size_t(chunks), to = total * size_t(c + 1) / size_t(chunks);
-        BinOut out{grid, lists.data() + size_t(c) * size_t(tiles), 0};
+        BinOut out{grid, lists.data() + size_t(c) * size_t(tiles), buf.listColours.data() + size_t(c) * size_t(tiles),
+                   buf.longSegments[size_t(c)], 0};
         Emitter<BinOut> emitter{doc, view, xlo, ylo, xhi, yhi, out};
         for (size_t k = from; k < to; ++k) {
             const uint32_t i = all ? uint32_t(k) : candidates[k];
@@ -545,7 +582,7 @@ void renderRasterRegion(const Document &doc, const SpatialIndex &index, const Vi
         std::fill(pixels, pixels + TileSize * h, Black);
         Target target{pixels, TileSize, x0, y0, x0, y0, x0 + w - 1, y0 + h - 1};
         for (int c = 0; c < chunks; ++c)
-            for (const TileItem &it : lists[size_t(c) * size_t(tiles) + size_t(t)]) target.item(it);
+            target.items(lists[size_t(c) * size_t(tiles) + size_t(t)], buf.longSegments[size_t(c)].data());
         for (int y = 0; y < h; ++y) std::copy(pixels + y * TileSize, pixels + y * TileSize + w, bits + (y0 + y) * stride + x0);
     };
     runTasks(threads, chunks, fileChunk);

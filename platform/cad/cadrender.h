@@ -56,17 +56,25 @@ private:
     mutable uint32_t m_frame = 0;
 };
 
-// One thing to draw in a tile: a segment between pixel centres, or (alpha byte
-// zero in colour) a point marker at (x0, y0).
+// One thing to draw in a tile, eight bytes so a frame's work lists stay small:
+// a segment between pixel centres (x0, y0)-(x1, y1); or, marked by a code in x0,
+// a change of colour or a segment too long for these numbers, kept aside; or,
+// marked by the code in x1, a point marker at (x0, y0).
 struct TileItem {
+    int16_t x0, y0, x1, y1;
+};
+
+// A segment whose ends lie far outside the image.
+struct LongSegment {
     int32_t x0, y0, x1, y1;
-    uint32_t colour;
 };
 
 // Work lists kept from one frame to the next, so drawing a big plot does not
 // allocate (and fault in) fresh memory every time.
 struct RasterBuffers {
     std::vector<std::vector<TileItem>> lists; // [chunk * tiles + tile]
+    std::vector<uint32_t> listColours;        // the colour each list draws in now
+    std::vector<std::vector<LongSegment>> longSegments; // a chunk's
     std::vector<uint32_t> candidates;
 };
 
