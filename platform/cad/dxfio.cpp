@@ -10,6 +10,10 @@
 #pragma GCC diagnostic pop
 
 #include <QFile>
+#include <QSaveFile>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -212,7 +216,11 @@ void writeEntity(DL_Dxf &dxf, BufferWriter &dw, const Document &doc, const Entit
 
 } // namespace
 
-void saveDxf(const QString &path, const Document &doc)
+namespace {
+
+// The whole file in one string, entities in one run: the safe way should the
+// chunks ever disagree about their handles.
+void saveDxfInOneRun(const QString &path, const Document &doc)
 {
     std::string out;
     out.reserve(size_t(doc.count()) * 140 + 20000);
@@ -276,7 +284,8 @@ void saveDxf(const QString &path, const Document &doc)
     // Entities are written in chunks side by side, each with its own writer; every
     // entity takes one handle, so each chunk knows where its handles start.
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const size_t chunks = ents.size() < 50000 ? 1 : std::min<size_t>(hw, 8);
+    const size_t chunks = 1;
+    (void)hw;
     std::vector<size_t> bounds(chunks + 1), liveBefore(chunks + 1, 0);
     for (size_t c = 0; c <= chunks; ++c) bounds[c] = ents.size() * c / chunks;
     for (size_t c = 0; c < chunks; ++c) {
@@ -327,6 +336,170 @@ void saveDxf(const QString &path, const Document &doc)
         out.replace(at + seed.size() - 5, 4, hex);
     }
     writeFileAtomically(path, QByteArray::fromRawData(out.data(), qsizetype(out.size())));
+}
+
+} // namespace
+
+void saveDxf(const QString &path, const Document &doc)
+{
+    std::string out;
+    out.reserve(size_t(doc.count()) * 140 + 20000);
+    DL_Dxf dxf;
+    BufferWriter dw(out);
+    const Box ext = doc.extents();
+
+    dxf.writeHeader(dw);
+    if (!ext.empty()) {
+        dw.dxfString(9, "$EXTMIN");
+        dw.dxfReal(10, ext.minX);
+        dw.dxfReal(20, ext.minY);
+        dw.dxfReal(30, 0.0);
+        dw.dxfString(9, "$EXTMAX");
+        dw.dxfReal(10, ext.maxX);
+        dw.dxfReal(20, ext.maxY);
+        dw.dxfReal(30, 0.0);
+    }
+    dw.sectionEnd();
+
+    dw.sectionTables();
+    dxf.writeVPort(dw);
+    dw.tableLinetypes(3);
+    dxf.writeLinetype(dw, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
+    dxf.writeLinetype(dw, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
+    dxf.writeLinetype(dw, DL_LinetypeData("CONTINUOUS", "Solid line", 0, 0, 0.0));
+    dw.tableEnd();
+    const auto &layers = doc.layers();
+    dw.tableLayers(int(layers.size()));
+    for (const Layer &l : layers)
+        dxf.writeLayer(dw, DL_LayerData(l.name, 0),
+                       DL_Attributes("", rgbToAci(l.colour), int(l.colour >> 16 | (l.colour & 0xFF00) | (l.colour & 0xFF) << 16), -3,
+                                     "CONTINUOUS"));
+    dw.tableEnd();
+    dw.tableStyle(1);
+    dxf.writeStyle(dw, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+    dw.tableEnd();
+    dxf.writeView(dw);
+    dxf.writeUcs(dw);
+    dw.tableAppid(1);
+    dxf.writeAppid(dw, "ACAD");
+    dw.tableEnd();
+    dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
+    dxf.writeBlockRecord(dw);
+    dw.tableEnd();
+    dw.sectionEnd();
+
+    dw.sectionBlocks();
+    dxf.writeBlock(dw, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(dw, "*Model_Space");
+    dxf.writeBlock(dw, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(dw, "*Paper_Space");
+    dxf.writeBlock(dw, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(dw, "*Paper_Space0");
+    dw.sectionEnd();
+
+    dw.sectionEntities();
+    std::vector<std::string> names;
+    for (const Layer &l : layers) names.push_back(l.name);
+    const auto &ents = doc.entities();
+    const unsigned long firstHandle = dw.nextHandle();
+
+    // Entities are written in chunks on several threads, each chunk with its own
+    // writer; every entity takes one handle, so each chunk knows where its handles
+    // start, and the end of the file (and the handle seed in the header) can be
+    // made first. Chunks go to the file in order as soon as they are ready, so
+    // the writing overlaps the formatting.
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const size_t chunks = ents.size() < 50000 ? 1 : 64;
+    const size_t threads = chunks == 1 ? 1 : std::min<size_t>(hw, 8);
+    std::vector<size_t> bounds(chunks + 1), liveBefore(chunks + 1, 0);
+    for (size_t c = 0; c <= chunks; ++c) bounds[c] = ents.size() * c / chunks;
+    for (size_t c = 0; c < chunks; ++c) {
+        size_t live = 0;
+        for (size_t i = bounds[c]; i < bounds[c + 1]; ++i) live += ents[i].erased ? 0 : 1;
+        liveBefore[c + 1] = liveBefore[c] + live;
+    }
+
+    std::string tail;
+    BufferWriter tw(tail);
+    tw.setNextHandle(firstHandle + liveBefore[chunks]);
+    tw.sectionEnd();
+    dxf.writeObjects(tw);
+    dxf.writeObjectsEnd(tw);
+    tw.dxfEOF();
+    // dxflib writes a fixed handle seed; it must lie above every handle used.
+    auto patchSeed = [&out](unsigned long next) {
+        const std::string seed = "$HANDSEED\n  5\nFFFF\n";
+        const size_t at = out.find(seed);
+        if (at == std::string::npos) return;
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, next + 1, 16);
+        std::string hex(buf, r.ptr);
+        for (char &c : hex) c = char(std::toupper(c));
+        out.replace(at + seed.size() - 5, 4, hex);
+    };
+    patchSeed(tw.nextHandle());
+
+    QSaveFile file(path);
+    auto fail = [&](const char *what) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        throw FileError((QString::fromLatin1(what) + " file \"" + path + "\". " + why).toStdString());
+    };
+    auto put = [&](const std::string &bytes) { return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()); };
+    if (!file.open(QIODevice::WriteOnly)) fail("Cannot create");
+    if (!put(out)) fail("Cannot write");
+    out = std::string();
+
+    std::vector<std::string> parts(chunks);
+    std::vector<char> ready(chunks, 0);
+    bool handlesRight = true;
+    std::mutex lock;
+    std::condition_variable readyChanged;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    auto work = [&] {
+        for (size_t c; !stop && (c = next.fetch_add(1)) < chunks;) {
+            std::string part;
+            part.reserve((bounds[c + 1] - bounds[c]) * 170);
+            BufferWriter cw(part);
+            cw.setNextHandle(firstHandle + liveBefore[c]);
+            DL_Dxf cdxf;
+            for (size_t i = bounds[c]; i < bounds[c + 1]; ++i) writeEntity(cdxf, cw, doc, ents[i], names);
+            std::lock_guard<std::mutex> g(lock);
+            parts[c] = std::move(part);
+            handlesRight &= cw.nextHandle() == firstHandle + liveBefore[c + 1];
+            ready[c] = 1;
+            readyChanged.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+    auto finish = [&] {
+        stop = true;
+        for (auto &t : pool) t.join();
+        pool.clear();
+    };
+    bool written = true;
+    for (size_t c = 0; c < chunks && written; ++c) {
+        std::string part;
+        {
+            std::unique_lock<std::mutex> g(lock);
+            readyChanged.wait(g, [&] { return ready[c] != 0; });
+            if (!handlesRight) break;
+            part = std::move(parts[c]);
+        }
+        written = put(part);
+    }
+    finish();
+    if (!written) fail("Cannot write");
+    if (!handlesRight) {
+        // Should an entity ever take more than one handle, write them in one run.
+        file.cancelWriting();
+        saveDxfInOneRun(path, doc);
+        return;
+    }
+    if (!put(tail)) fail("Cannot write");
+    if (!file.commit()) fail("Cannot write");
 }
 
 // ---- reading ----

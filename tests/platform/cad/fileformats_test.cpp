@@ -3,9 +3,11 @@
 #include "platform/cad/cadkit.h"
 #include "platform/cad/dxfio.h"
 #include "platform/cad/hpglexport.h"
+#include "platform/app/textfile.h"
 
 #include "tests/support/modal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -16,7 +18,9 @@
 #include <QProcess>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace pelvane::cad;
@@ -358,4 +362,82 @@ TEST(CadKit, RasterExportAndPrintToPdf)
     EXPECT_GT(dark, 20);
     EXPECT_GT(red, 20);
     EXPECT_EQ(page.pixelColor(2, 2), QColor(Qt::white));
+}
+
+TEST(CadDxf, LargeExportKeepsOrderAndHandles)
+{
+    // Enough entities that they are written in chunks on several threads.
+    Document doc;
+    for (int i = 0; i < 52000; ++i) {
+        const int e = i % 3 ? doc.addLine(i, 0, i, 1) : doc.addCircle(i, 2, 0.5);
+        if (i % 1000 == 7) doc.putInt(Prop::Erased, e, 1);
+    }
+    const QString path = testsupport::tempFolder() + "/large.dxf";
+    saveDxf(path, doc);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    // Group code and value pairs: entities in their order, each with its own
+    // handle in rising order, and the handle seed above them all.
+    int written = 0;
+    double lastX = -1;
+    unsigned long lastHandle = 0, seed = 0;
+    bool inEntities = false, ordered = true, rising = true;
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+        const int code = lines[i].trimmed().toInt();
+        const QByteArray value = lines[i + 1].trimmed();
+        if (code == 9 && value == "$HANDSEED") seed = lines[i + 3].trimmed().toULong(nullptr, 16);
+        if (code == 2 && value == "ENTITIES") inEntities = true;
+        if (code == 0 && value == "ENDSEC") inEntities = false;
+        if (!inEntities) continue;
+        if (code == 0 && (value == "LINE" || value == "CIRCLE")) ++written;
+        if (code == 5) {
+            const unsigned long h = value.toULong(nullptr, 16);
+            rising &= h > lastHandle;
+            lastHandle = h;
+        }
+        if (code == 10) {
+            ordered &= value.toDouble() > lastX;
+            lastX = value.toDouble();
+        }
+    }
+    EXPECT_EQ(written, 52000 - 52);
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(rising);
+    EXPECT_GT(seed, lastHandle);
+}
+
+TEST(CadDxf, FailedExportThrowsAndKeepsTheOldFile)
+{
+    const QString folder = testsupport::tempFolder();
+    Document doc;
+    for (int i = 0; i < 60000; ++i) doc.addLine(i, 0, i, 1);
+    const QString path = folder + "/kept.dxf";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old drawing\n");
+    }
+    // A file size limit makes the writing fail part way (as root, too).
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(saveDxf(path, doc), pelvane::FileError);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, oldHandler);
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old drawing\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"kept.dxf"}); // no temporary left behind
+
+    // A folder that cannot be: a path under a regular file.
+    try {
+        saveDxf(path + "/inside.dxf", doc);
+        ADD_FAILURE() << "no error";
+    } catch (const pelvane::FileError &e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).startsWith("Cannot create file")) << e.what();
+    }
 }
