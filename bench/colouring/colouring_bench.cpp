@@ -7,6 +7,11 @@
 // the editor layer needs; see plainEditorAccessible). Every variant draws in the
 // same font.
 //
+// Typing: letters near the end and near the top, each drawn before the next, after
+// the event loop has had its turn following the jump (any person pauses that long);
+// the idle work of that turn is given apart, with the key a program could send in
+// the same turn as the jump, and line breaks at the top.
+//
 // usage: bench_colouring PROGRAM   (run with QT_QPA_PLATFORM=offscreen;
 //        COLOURING_BENCH_QUIET_ONLY=1 runs only the parser without the counting)
 #include "platform/editor/editorcontrol.h"
@@ -78,6 +83,9 @@ double ms(const std::function<void()> &f)
 struct Figures
 {
     double jump = 0, whole = 0, typeMedian = 0, typeMax = 0, typeEnd = 0, typeTop = 0;
+    double idleAfterJump = 0;       // the event loop's turn after a jump, before the first key
+    double keyWithoutPause = 0;     // a key sent in the same turn as a jump from the end to the top
+    double breakMedian = 0, breakMax = 0; // Enter and a Backspace that joins the lines again, at the top
     bool lastLineRight = false;
 };
 
@@ -117,7 +125,7 @@ Figures run(const QString &path, QsciLexerCustom *lexer, TMParser *parser)
     for (int at : {last - 5, 10}) {
         editor.setCaretLine(at);
         v->viewport()->repaint();
-        QApplication::processEvents();
+        f.idleAfterJump = std::max(f.idleAfterJump, ms([] { QApplication::processEvents(); }));
         for (int i = 0; i < 25; ++i)
             keys.push_back(ms([&] {
                 QTest::keyClick(v, Qt::Key_A);
@@ -128,6 +136,30 @@ Figures run(const QString &path, QsciLexerCustom *lexer, TMParser *parser)
     std::sort(keys.begin(), keys.end());
     f.typeMedian = keys[keys.size() / 2];
     f.typeMax = keys.back();
+
+    // Line breaks at the top: every line below moves, and the scroll range changes.
+    std::vector<double> breaks;
+    for (int i = 0; i < 20; ++i)
+        breaks.push_back(ms([&] {
+            QTest::keyClick(v, i % 2 ? Qt::Key_Backspace : Qt::Key_Return);
+            v->viewport()->repaint();
+            QApplication::processEvents();
+        }));
+    std::sort(breaks.begin(), breaks.end());
+    f.breakMedian = breaks[breaks.size() / 2];
+    f.breakMax = breaks.back();
+
+    // The worst a key can meet: sent with no pause after a jump from the end to the top.
+    editor.setCaretLine(last - 5);
+    v->viewport()->repaint();
+    QApplication::processEvents();
+    editor.setCaretLine(12);
+    v->viewport()->repaint();
+    f.keyWithoutPause = ms([&] {
+        QTest::keyClick(v, Qt::Key_A);
+        v->viewport()->repaint();
+    });
+    QApplication::processEvents();
 
     if (parser) {
         // The part of the whole pass that is ours: finding the lines and their classes.
@@ -163,6 +195,9 @@ void print(const char *name, const Figures &f)
                 "typing median %6.2f ms (end %6.2f, top %6.2f) max %6.2f ms\n",
                 name, f.jump, f.lastLineRight ? "coloured" : "NOT coloured", f.whole, f.typeMedian, f.typeEnd,
                 f.typeTop, f.typeMax);
+    std::printf("  %-10s idle work after a jump max %6.2f ms   key with no pause after a jump to the top %6.2f ms   "
+                "Enter/Backspace at the top median %6.2f ms max %6.2f ms\n",
+                "", f.idleAfterJump, f.keyWithoutPause, f.breakMedian, f.breakMax);
 }
 
 } // namespace
