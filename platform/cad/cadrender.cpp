@@ -117,10 +117,11 @@ void SpatialIndex::build(const Document &doc)
 
 namespace {
 
-// Tiles of 64 by 64 pixels: one tile's pixels (16 KB) stay in the first-level
-// cache while everything in it is drawn, where rows of the image itself, a few
-// kilobytes apart, would fight over the same cache sets.
-constexpr int TileShift = 6;
+// Tiles of 128 by 128 pixels drawn in a buffer of their own (64 KB, rows side by
+// side): a tile's pixels stay close in the cache while everything in it is drawn,
+// where rows of the image itself, a few kilobytes apart, fight over the same
+// cache sets.
+constexpr int TileShift = 7;
 constexpr int TileSize = 1 << TileShift;
 constexpr uint32_t Black = 0xFF000000u;
 // Codes in a tile item (see TileItem); plain coordinates stay above them.
@@ -303,6 +304,8 @@ template <typename Out> struct Emitter {
     const ViewTransform &v;
     double xlo, ylo, xhi, yhi;
     Out &out;
+    double lastRadius = -1, lastSweep = 0, lastCos = 1, lastSin = 0;
+    int lastCount = 1;
 
     void line(double x0, double y0, double x1, double y1)
     {
@@ -333,8 +336,18 @@ template <typename Out> struct Emitter {
         const double rp = a.r * v.scale;
         const double cx = v.px(a.cx), cy = v.py(a.cy);
         if (!(cx + rp >= xlo && cx - rp <= xhi && cy + rp >= ylo && cy - rp <= yhi)) return;
-        const int n = arcSegments(rp, a.sweep);
-        const double step = a.sweep / n, cs = std::cos(step), sn = std::sin(step);
+        // Plots repeat the same few arcs: the chord count and step turn of the
+        // last one are kept.
+        if (rp != lastRadius || a.sweep != lastSweep) {
+            lastRadius = rp;
+            lastSweep = a.sweep;
+            lastCount = arcSegments(rp, a.sweep);
+            const double step = a.sweep / lastCount;
+            lastCos = std::cos(step);
+            lastSin = std::sin(step);
+        }
+        const int n = lastCount;
+        const double cs = lastCos, sn = lastSin;
         double dx = std::cos(a.start) * rp, dy = std::sin(a.start) * rp;
         double x0 = cx + dx, y0 = cy - dy;
         for (int i = 0; i < n; ++i) {
@@ -395,7 +408,7 @@ struct BinOut {
     std::vector<LongSegment> &longs;
     uint32_t colour;
 
-    void push(int tx, int ty, const TileItem &it)
+    inline __attribute__((always_inline)) void push(int tx, int ty, const TileItem &it)
     {
         const int t = ty * g.nx + tx;
         std::vector<TileItem> &list = lists[t];
