@@ -1,7 +1,13 @@
 // Times each keystroke on a long program one by one, so that a slow key shows
-// where it falls (first key after a jump, every n-th key, ...).
+// where it falls (first key after a jump, line breaks, ...): the key itself, the
+// redraw of the text, the event loop's turn after it (with every widget painted in
+// it and scroll-bar changes), and the process CPU time.
 //
 // usage: bench_typing_probe PROGRAM [lexer|none]   (QT_QPA_PLATFORM=offscreen)
+//   PROBE_ROUNDS=n      rounds of end, top, middle (2)
+//   PROBE_KEYS=aaanb    the keys typed in turn: a letter, n Enter, b Backspace
+//   PROBE_SCI=msg:value,...  control settings to try on both views
+//   PROBE_DUP_HEIGHT=h  height of the second view (0 as in the main window)
 #include "platform/editor/editorcontrol.h"
 #include "shell/colouring/syntaxcolours.h"
 #include "shell/colouring/tmparser.h"
@@ -11,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QWidget>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +39,7 @@ struct PaintWatch
     double paintMs = 0;
     QString names;
 } g_watch;
+
 
 class ProbeApplication : public QApplication
 {
@@ -63,8 +69,7 @@ int main(int argc, char **argv)
         return 2;
     }
     setDefaultSyntaxColours();
-    if (qEnvironmentVariableIsSet("PROBE_POOL"))
-        QThreadPool::globalInstance()->setMaxThreadCount(qEnvironmentVariableIntValue("PROBE_POOL"));
+
     TMParser parser;
     QWidget window;
     EditorControl editor(&window);
