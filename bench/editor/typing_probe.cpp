@@ -94,6 +94,9 @@ int main(int argc, char **argv)
     v->viewport()->repaint();
     QApplication::processEvents();
     PaintWatch &watch = g_watch;
+    if (qEnvironmentVariableIsSet("PROBE_NO_SHOWHIDE"))
+        for (QScrollBar *bar : {v->horizontalScrollBar(), v->verticalScrollBar()})
+            std::printf("disconnected: %d\n", int(QObject::disconnect(bar, SIGNAL(rangeChanged(int,int)), v, SLOT(_q_showOrHideScrollBars()))));
     for (QScrollBar *bar : {v->horizontalScrollBar(), v->verticalScrollBar()}) {
         const char *name = bar == v->horizontalScrollBar() ? "h" : "v";
         QObject::connect(bar, &QScrollBar::rangeChanged, [name](int a, int b) { g_watch.names += QString::asprintf("%s-range %d %d,", name, a, b); });

@@ -8,7 +8,9 @@
 #include <QAccessibleWidget>
 #include <QFile>
 #include <QPainter>
+#include <QScrollBar>
 #include <cstdlib>
+#include <memory>
 
 namespace pelvane {
 
@@ -69,6 +71,28 @@ constexpr qint64 kTypingRoom = 1 << 20;
 // than this from the free room, the room is moved there while the program is idle,
 // so the first keystroke after a jump costs no more than the others.
 constexpr long kFarFromRoom = 256 * 1024;
+
+// The scroll area lays its children out again after every change of a scroll range,
+// and that repaints both scroll bars a second time: a third of the cost of a line
+// break in a long program, whose line count changes the vertical range each time.
+// Only a change between a bar being needed or not can change that layout, so only
+// that asks for it.
+void layOutOnlyWhenABarComesOrGoes(QsciScintilla *view)
+{
+    if (view->metaObject()->indexOfSlot("_q_showOrHideScrollBars()") < 0)
+        return; // not this toolkit's scroll area: leave it as it is
+    for (QScrollBar *bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
+        if (!QObject::disconnect(bar, SIGNAL(rangeChanged(int,int)), view, SLOT(_q_showOrHideScrollBars())))
+            continue;
+        auto needed = std::make_shared<bool>(bar->minimum() < bar->maximum());
+        QObject::connect(bar, &QScrollBar::rangeChanged, view, [view, needed](int min, int max) {
+            if ((min < max) == *needed)
+                return;
+            *needed = min < max;
+            QMetaObject::invokeMethod(view, "_q_showOrHideScrollBars", Qt::QueuedConnection);
+        });
+    }
+}
 } // namespace
 
 EditorControl::EditorControl(QWidget *parent) : QObject(parent)
@@ -96,6 +120,7 @@ EditorControl::EditorControl(QWidget *parent) : QObject(parent)
         // Line layouts kept for the whole page, not only the caret line: a redraw after
         // a keystroke then measures one line's text instead of every line in view.
         v->SendScintilla(Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_PAGE);
+        layOutOnlyWhenABarComesOrGoes(v);
     }
     m_view->SendScintilla(Sci::SCI_SETMODEVENTMASK, kChangeNotices);
     m_dup->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0); // the first view hears the edits of both

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QWidget>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -301,4 +302,29 @@ TEST(EditorControl, FreeRoomStaysWhileAnUndoStepIsOpenOrTheTextIsReadOnly)
     settle();
     EXPECT_EQ(roomPosition(ed), readOnlyRoom);
     EXPECT_EQ(ed.bytes(), original);
+}
+
+TEST(EditorControl, VerticalScrollBarComesAndGoesWithTheLineCount)
+{
+    QWidget window;
+    EditorControl ed(&window);
+    ed.view()->setGeometry(0, 0, 600, 300);
+    window.resize(600, 300);
+    window.show();
+    QScrollBar *bar = ed.view()->verticalScrollBar();
+    ed.loadBytes("G1\r\nG2\r\n");
+    settle();
+    EXPECT_FALSE(bar->isVisible());
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many << QString("N%1 G1 X1").arg(i);
+    ed.setLines(many);
+    settle();
+    EXPECT_TRUE(bar->isVisible());
+    ed.addLine("M30"); // a longer range while the bar is shown
+    settle();
+    EXPECT_TRUE(bar->isVisible());
+    ed.setLines({"G1"});
+    settle();
+    EXPECT_FALSE(bar->isVisible());
 }
