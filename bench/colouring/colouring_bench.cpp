@@ -149,8 +149,12 @@ Figures run(const QString &path, QsciLexerCustom *lexer, TMParser *parser)
     f.breakMedian = breaks[breaks.size() / 2];
     f.breakMax = breaks.back();
 
-    // The worst a key can meet: sent with no pause after a jump from the end to the top.
+    // The worst a key can meet: typing at the end, then a key sent with no pause
+    // after a jump to the top (a program's keys, not a person's).
     editor.setCaretLine(last - 5);
+    v->viewport()->repaint();
+    QApplication::processEvents();
+    QTest::keyClick(v, Qt::Key_A);
     v->viewport()->repaint();
     QApplication::processEvents();
     editor.setCaretLine(12);
