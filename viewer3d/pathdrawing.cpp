@@ -11,9 +11,13 @@ namespace pelvane::viewer3d {
 namespace {
 constexpr GLushort RapidStipple = 0xCCCC; // the dotted pen of rapid moves
 bool forceGLLighting = false;
+bool levelOfDetail = true;
+// The most pixels a cell's simplified strips may lie off the full-detail path.
+constexpr double LodPixels = 0.5;
 } // namespace
 
 void TPathDrawing::SetForceGLLighting(bool on) { forceGLLighting = on; }
+void TPathDrawing::SetLevelOfDetail(bool on) { levelOfDetail = on; }
 
 TPathDrawing::TPathDrawing(vexl::TVexlComponent *AOwner) : vexl::TVexlObject(AOwner)
 {
@@ -81,9 +85,15 @@ void TPathDrawing::upload()
             dirty_ = true;
         });
     }
-    PathGeometry::Group *groups[3] = {&geometry_.lines, &geometry_.rapids, &geometry_.points};
+    // The lines buffer holds the full-detail strips and after them the cells'
+    // coarser levels.
+    PathGeometry::Group &lines = geometry_.lines, &coarse = geometry_.coarse;
+    lines.positions.insert(lines.positions.end(), coarse.positions.begin(), coarse.positions.end());
+    lines.colours.insert(lines.colours.end(), coarse.colours.begin(), coarse.colours.end());
+    PathGeometry::Group *groups[3] = {&lines, &geometry_.rapids, &geometry_.points};
     for (int k = 0; k < 3; ++k) {
         PathGeometry::Group &g = *groups[k];
+        bufferVertexes_[k] = g.vertexCount();
         const size_t positionBytes = g.positions.size() * sizeof(float);
         f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[k]);
         f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positionBytes + g.colours.size()), nullptr, GL_STATIC_DRAW);
@@ -92,11 +102,17 @@ void TPathDrawing::upload()
         colours_[k] = std::move(g.colours);
     }
     f->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    stripFirsts_ = std::move(geometry_.lines.stripFirsts);
-    stripCounts_ = std::move(geometry_.lines.stripCounts);
+    stripFirsts_ = std::move(lines.stripFirsts);
+    stripCounts_ = std::move(lines.stripCounts);
+    coarseFirsts_ = std::move(coarse.stripFirsts);
+    for (int &first : coarseFirsts_)
+        first += int(counts_[0]);
+    coarseCounts_ = std::move(coarse.stripCounts);
     cells_ = std::move(geometry_.cells);
+    runs_ = std::move(geometry_.runs);
     // The GL holds the positions now; keep the box and the colours as read.
     geometry_.lines = {};
+    geometry_.coarse = {};
     geometry_.rapids = {};
     geometry_.points = {};
     baked_ = {-1, -1, -1};
@@ -171,7 +187,7 @@ void TPathDrawing::bakeColours(const std::array<float, 3> &k)
             lit[v + 3] = raw[v + 3];
         }
         f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[g]);
-        f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(counts_[g] * 3 * sizeof(float)), GLsizeiptr(lit.size()),
+        f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(bufferVertexes_[g] * 3 * sizeof(float)), GLsizeiptr(lit.size()),
                            lit.data());
     }
     f->glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -191,12 +207,14 @@ void TPathDrawing::collectVisibleStrips()
                 v += p[4 * k + r] * m[4 * c + k];
             clip[4 * c + r] = v;
         }
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
     visibleFirsts_.clear();
     visibleCounts_.clear();
     drawnLineVertexes_ = 0;
-    for (const PathGeometry::Cell &cell : cells_) {
-        // Outside when all eight corners lie beyond one of the six clip planes.
-        int outside[6] = {};
+    // Outside when all eight corners lie beyond one of the six clip planes.
+    auto outside = [&](const PathGeometry::Cell &cell) {
+        int beyond[6] = {};
         for (int corner = 0; corner < 8; ++corner) {
             const double x = corner & 1 ? cell.max[0] : cell.min[0];
             const double y = corner & 2 ? cell.max[1] : cell.min[1];
@@ -204,21 +222,46 @@ void TPathDrawing::collectVisibleStrips()
             double v[4];
             for (int r = 0; r < 4; ++r)
                 v[r] = clip[r] * x + clip[4 + r] * y + clip[8 + r] * z + clip[12 + r];
-            outside[0] += v[0] < -v[3];
-            outside[1] += v[0] > v[3];
-            outside[2] += v[1] < -v[3];
-            outside[3] += v[1] > v[3];
-            outside[4] += v[2] < -v[3];
-            outside[5] += v[2] > v[3];
+            beyond[0] += v[0] < -v[3];
+            beyond[1] += v[0] > v[3];
+            beyond[2] += v[1] < -v[3];
+            beyond[3] += v[1] > v[3];
+            beyond[4] += v[2] < -v[3];
+            beyond[5] += v[2] > v[3];
         }
-        if (std::find(std::begin(outside), std::end(outside), 8) != std::end(outside))
-            continue;
-        for (size_t s = cell.firstStrip; s < cell.firstStrip + cell.stripCount; ++s) {
-            visibleFirsts_.push_back(stripFirsts_[s]);
-            visibleCounts_.push_back(stripCounts_[s]);
-            drawnLineVertexes_ += size_t(stripCounts_[s]);
+        return std::find(std::begin(beyond), std::end(beyond), 8) != std::end(beyond);
+    };
+    auto take = [&](const std::vector<int> &firsts, const std::vector<int> &counts, size_t first, size_t count) {
+        for (size_t s = first; s < first + count; ++s) {
+            visibleFirsts_.push_back(firsts[s]);
+            visibleCounts_.push_back(counts[s]);
+            drawnLineVertexes_ += size_t(counts[s]);
+        }
+    };
+    // When every run in view is far enough for a coarser level, each draws its
+    // coarsest level that stays within half a pixel of the full detail.
+    if (levelOfDetail && !runs_.empty()) {
+        runLevels_.assign(runs_.size(), -1);
+        bool coarseEverywhere = true;
+        for (size_t r = 0; r < runs_.size() && coarseEverywhere; ++r) {
+            if (outside(runs_[r]))
+                continue;
+            runLevels_[r] = PathGeometry::levelFor(runs_[r], clip, viewport[2], viewport[3], LodPixels);
+            coarseEverywhere = runLevels_[r] > 0;
+        }
+        if (coarseEverywhere) {
+            for (size_t r = 0; r < runs_.size(); ++r)
+                if (runLevels_[r] > 0) {
+                    const PathGeometry::Level &level = runs_[r].levels[size_t(runLevels_[r])];
+                    take(coarseFirsts_, coarseCounts_, level.firstStrip, level.stripCount);
+                }
+            return;
         }
     }
+    // Otherwise the grid's cells in view in full detail.
+    for (const PathGeometry::Cell &cell : cells_)
+        if (!outside(cell))
+            take(stripFirsts_, stripCounts_, cell.firstStrip, cell.stripCount);
 }
 
 void TPathDrawing::PassOpaque(bool Draft) { Draw(GL_FRONT_AND_BACK, Draft); }
@@ -267,7 +310,7 @@ void TPathDrawing::Draw(GLenum, bool)
             continue;
         f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[g]);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void *>(counts_[g] * 3 * sizeof(float)));
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void *>(bufferVertexes_[g] * 3 * sizeof(float)));
         if (g == 1) {
             glLineStipple(1, RapidStipple);
             glEnable(GL_LINE_STIPPLE);

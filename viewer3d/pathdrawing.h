@@ -39,6 +39,8 @@ public:
     bool LitByGL() const { return litByGL_; }
     // Tests compare the colours lit here with the GL's own lighting.
     static void SetForceGLLighting(bool on);
+    // Far cells draw simplified strips (on by default); tests compare with the full detail.
+    static void SetLevelOfDetail(bool on);
     // Line vertexes the last frame sent (cells outside the view send none).
     size_t DrawnLineVertexes() const { return drawnLineVertexes_; }
 
@@ -57,8 +59,12 @@ private:
     std::array<size_t, 3> counts_{}; // vertexes of lines, rapids, points
     std::array<unsigned, 3> buffers_{};
     std::array<std::vector<std::uint8_t>, 3> colours_; // as read, before lighting
+    std::array<size_t, 3> bufferVertexes_{}; // lines: the full detail and the coarser levels
     std::vector<int> stripFirsts_, stripCounts_;
+    std::vector<int> coarseFirsts_, coarseCounts_; // in the lines buffer, after the full detail
     std::vector<PathGeometry::Cell> cells_;
+    std::vector<PathGeometry::Cell> runs_;
+    std::vector<int> runLevels_; // per frame; -1 outside the view
     std::vector<int> visibleFirsts_, visibleCounts_; // per frame
     size_t drawnLineVertexes_ = 0;
     std::array<float, 3> baked_{-1, -1, -1}; // the factor the buffers' colours carry

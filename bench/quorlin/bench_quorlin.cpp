@@ -56,6 +56,28 @@ int main(int argc, char **argv)
                     window.Root()->ChildCount());
     }
     std::printf("start-up to first frame with the path: %.3f s\n", firstFrame);
+    if (window.Path()) {
+        // The simplified levels of the path: their size and how long they take.
+        QElapsedTimer build;
+        build.start();
+        pelvane::viewer3d::PathGeometry g;
+        g.build(window.Records());
+        const double buildSeconds = build.elapsed() / 1000.0;
+        std::printf("vertex arrays with every level built in %.3f s; line vertexes per level:", buildSeconds);
+        for (int l = 0; l < pelvane::viewer3d::PathGeometry::LodLevels; ++l) {
+            size_t n = 0;
+            double error = 0;
+            for (const auto &cell : l ? g.runs : g.cells) {
+                const auto &range = cell.levels[size_t(l)];
+                const auto &strips = l ? g.coarse.stripCounts : g.lines.stripCounts;
+                for (size_t s = range.firstStrip; s < range.firstStrip + range.stripCount; ++s)
+                    n += size_t(strips[s]);
+                error = range.error;
+            }
+            std::printf(" %zu (error %.3g)", n, error);
+        }
+        std::printf("\n");
+    }
 
     // An orbit drag with the left button: each move redraws the panel at once.
     vexl::TVexlPanel *panel = window.VexlPanel1;
@@ -85,5 +107,7 @@ int main(int argc, char **argv)
     window.Camera()->Reset();
     window.Camera()->ChangeFOV(135);
     orbit("whole path in view");
+    if (const char *picture = std::getenv("BENCH_PICTURE"))
+        panel->grabFramebuffer().save(QString::fromLocal8Bit(picture));
     return 0;
 }

@@ -78,6 +78,7 @@ struct PanelTest : ::testing::Test
     void TearDown() override
     {
         TPathDrawing::SetForceGLLighting(false);
+        TPathDrawing::SetLevelOfDetail(true);
         panel.reset();
     }
 
@@ -297,4 +298,67 @@ TEST_F(PanelTest, RendersPicturesAndPrintsThroughAFramebuffer)
     panel->Print(printer);
     EXPECT_EQ(printer.docName(), QString("Vexl rendered image"));
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+TEST_F(PanelTest, TheWholePathFarAwayDrawnCoarserLooksLikeTheFullDetail)
+{
+    // A dense program: wavy rows in three colours, 0.01 apart along X, rapid
+    // moves between the rows, and circles of arcs.
+    records.clear();
+    const std::uint32_t colours[] = {0xFFFFFF, 0x00FF00, 0xFF8000};
+    for (int c = 0; c < 3; ++c)
+        for (int row = 0; row < 6; ++row) {
+            const double y0 = -9 + row * 3 + c;
+            Point3 at{-10, y0, 0};
+            records.push_back(move(PathKind::Rapid, {10, y0 - 1, 0}, at));
+            for (int k = 1; k <= 2000; ++k) {
+                const double x = -10 + k * 0.01;
+                const Point3 next{x, y0 + 0.4 * std::sin(x * 3), 0.2 * std::sin(x)};
+                records.push_back(move(PathKind::Feed, at, next, colours[c]));
+                at = next;
+            }
+        }
+    path->SetRecords(&records);
+    panel->Paint();
+    const QImage coarse = panel->grabFramebuffer();
+    const size_t coarseVertexes = path->DrawnLineVertexes();
+    TPathDrawing::SetLevelOfDetail(false);
+    panel->Paint();
+    const QImage full = panel->grabFramebuffer();
+    const size_t fullVertexes = path->DrawnLineVertexes();
+    TPathDrawing::SetLevelOfDetail(true);
+    EXPECT_LT(coarseVertexes * 4, fullVertexes) << "the far view draws far fewer vertexes";
+
+    // A line moved by less than half a pixel can light the pixel next to the one
+    // it lit before, so a lit pixel differs when the other picture has no pixel
+    // of about its colour at or next to it.
+    auto litAt = [](QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}) > 20; };
+    auto near = [](const QImage &image, int x, int y, QRgb c) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (!image.rect().contains(x + dx, y + dy))
+                    continue;
+                const QRgb o = image.pixel(x + dx, y + dy);
+                if (std::max({std::abs(qRed(o) - qRed(c)), std::abs(qGreen(o) - qGreen(c)),
+                              std::abs(qBlue(o) - qBlue(c))}) <= 24)
+                    return true;
+            }
+        return false;
+    };
+    int lit = 0, differ = 0, moved = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x) {
+            const QRgb a = full.pixel(x, y), b = coarse.pixel(x, y);
+            if (!litAt(a) && !litAt(b))
+                continue;
+            ++lit;
+            moved += a != b;
+            differ += (litAt(a) && !near(coarse, x, y, a)) || (litAt(b) && !near(full, x, y, b));
+        }
+    EXPECT_GT(moved, 0) << "the pictures come from different vertexes";
+    // Lines within half a pixel step over to a neighbouring pixel now and then
+    // only (a bound of 4 pixels moves about a fifth of the lit pixels here).
+    EXPECT_LT(moved, lit / 8) << moved << " of " << lit << " lit pixels changed";
+    EXPECT_GT(lit, 5000) << "the path fills much of the picture";
+    EXPECT_LT(differ, lit / 50) << differ << " of " << lit << " lit pixels differ";
 }
