@@ -542,7 +542,18 @@ void renderRasterRegion(const Document &doc, const SpatialIndex &index, const Vi
     if (index.count() == ents.size() && !index.coversMostOf(window)) {
         all = false;
         index.query(window, [&](uint32_t i) { candidates.push_back(i); });
-        std::sort(candidates.begin(), candidates.end());
+        if (candidates.size() < 2048) {
+            std::sort(candidates.begin(), candidates.end());
+        } else {
+            // Many: a pass over a bit an entity is faster than sorting.
+            auto &marks = buf.marks;
+            marks.assign((ents.size() + 63) / 64, 0);
+            for (uint32_t i : candidates) marks[i >> 6] |= uint64_t(1) << (i & 63);
+            candidates.clear();
+            for (size_t w = 0; w < marks.size(); ++w)
+                for (uint64_t bits = marks[w]; bits; bits &= bits - 1)
+                    candidates.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
+        }
     }
     const size_t total = all ? ents.size() : candidates.size();
 
@@ -556,10 +567,13 @@ void renderRasterRegion(const Document &doc, const SpatialIndex &index, const Vi
                         (region.width() + TileSize - 1) >> TileShift, (region.height() + TileSize - 1) >> TileShift};
     const int tiles = grid.tiles();
     auto &lists = buf.lists;
-    lists.resize(size_t(chunks) * size_t(tiles));
-    for (auto &l : lists) l.clear();
-    buf.listColours.assign(lists.size(), 0); // no colour: each list starts with one
-    buf.longSegments.resize(size_t(chunks));
+    // Lists are only ever added: a strip after a full frame keeps the full
+    // frame's lists (and their memory) for the next one.
+    const size_t used = size_t(chunks) * size_t(tiles);
+    if (lists.size() < used) lists.resize(used);
+    for (size_t l = 0; l < used; ++l) lists[l].clear();
+    buf.listColours.assign(used, 0); // no colour: each list starts with one
+    if (buf.longSegments.size() < size_t(chunks)) buf.longSegments.resize(size_t(chunks));
     for (auto &l : buf.longSegments) l.clear();
     std::vector<std::vector<uint32_t>> texts(static_cast<size_t>(chunks));
     const double xlo = region.left() - 2, xhi = region.right() + 2, ylo = region.top() - 2, yhi = region.bottom() + 2;

@@ -76,6 +76,7 @@ struct RasterBuffers {
     std::vector<uint32_t> listColours;        // the colour each list draws in now
     std::vector<std::vector<LongSegment>> longSegments; // a chunk's
     std::vector<uint32_t> candidates;
+    std::vector<uint64_t> marks; // a bit an entity, to put many candidates in order
 };
 
 // Draws the document into image (already sized) on a black background.
