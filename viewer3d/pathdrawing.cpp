@@ -4,6 +4,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace pelvane::viewer3d {
@@ -25,12 +26,49 @@ TPathDrawing::TPathDrawing(vexl::TVexlComponent *AOwner) : vexl::TVexlObject(AOw
     SetIdent("Tool path");
 }
 
-TPathDrawing::~TPathDrawing() { releaseBuffers(); }
+TPathDrawing::~TPathDrawing()
+{
+    WaitForLevels();
+    releaseBuffers();
+}
+
+void TPathDrawing::WaitForLevels()
+{
+    if (levelsJob_.valid())
+        levelsJob_.wait();
+}
+
+void TPathDrawing::startLevels()
+{
+    WaitForLevels();
+    levelsJob_ = {};
+    runs_.clear();
+    coarseFirsts_.clear();
+    coarseCounts_.clear();
+    bufferVertexes_[3] = 0;
+    if (!records_ || records_->empty())
+        return;
+    // The first frame need not wait for the coarse levels: they follow from a
+    // thread of their own, and the records stay as they are until the next read
+    // (whose start waits for this job).
+    levelsJob_ = std::async(std::launch::async, [records = records_] {
+        auto levels = std::make_unique<PathGeometry>();
+        try {
+            levels->buildLevels(*records);
+        } catch (const std::bad_alloc &) {
+            levels->coarse.clear(); // the full detail still draws
+            levels->runs.clear();
+        }
+        return levels;
+    });
+}
 
 void TPathDrawing::SetRecords(const std::vector<PathRecord> *records)
 {
+    WaitForLevels();
     records_ = records;
-    geometry_.build(records_ ? *records_ : std::vector<PathRecord>{});
+    geometry_.build(records_ ? *records_ : std::vector<PathRecord>{}, false);
+    startLevels();
     counts_ = {geometry_.lines.vertexCount(), geometry_.rapids.vertexCount(), geometry_.points.vertexCount()};
     if (geometry_.empty()) {
         min_ = {0, 0, 0};
@@ -55,7 +93,7 @@ void TPathDrawing::releaseBuffers()
         return;
     QOpenGLContext *current = QOpenGLContext::currentContext();
     if (current && QOpenGLContext::areSharing(current, context_))
-        current->functions()->glDeleteBuffers(3, buffers_.data());
+        current->functions()->glDeleteBuffers(GLsizei(buffers_.size()), buffers_.data());
     QObject::disconnect(contextGone_);
     buffers_ = {};
     context_ = nullptr;
@@ -72,11 +110,13 @@ void TPathDrawing::upload()
     }
     if (!dirty_ && context_)
         return;
-    if (geometry_.empty() && (counts_[0] || counts_[1] || counts_[2]))
-        geometry_.build(*records_); // the arrays went with an earlier context
+    if (geometry_.empty() && (counts_[0] || counts_[1] || counts_[2])) {
+        geometry_.build(*records_, false); // the arrays went with an earlier context
+        startLevels();
+    }
     QOpenGLFunctions *f = current->functions();
     if (!context_) {
-        f->glGenBuffers(3, buffers_.data());
+        f->glGenBuffers(GLsizei(buffers_.size()), buffers_.data());
         context_ = current;
         // The buffers die with their context; forget them then.
         contextGone_ = QObject::connect(context_, &QOpenGLContext::aboutToBeDestroyed, context_, [this] {
@@ -85,38 +125,44 @@ void TPathDrawing::upload()
             dirty_ = true;
         });
     }
-    // The lines buffer holds the full-detail strips and after them the cells'
-    // coarser levels.
-    PathGeometry::Group &lines = geometry_.lines, &coarse = geometry_.coarse;
-    lines.positions.insert(lines.positions.end(), coarse.positions.begin(), coarse.positions.end());
-    lines.colours.insert(lines.colours.end(), coarse.colours.begin(), coarse.colours.end());
-    PathGeometry::Group *groups[3] = {&lines, &geometry_.rapids, &geometry_.points};
-    for (int k = 0; k < 3; ++k) {
-        PathGeometry::Group &g = *groups[k];
-        bufferVertexes_[k] = g.vertexCount();
-        const size_t positionBytes = g.positions.size() * sizeof(float);
-        f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[k]);
-        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positionBytes + g.colours.size()), nullptr, GL_STATIC_DRAW);
-        if (positionBytes)
-            f->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(positionBytes), g.positions.data());
-        colours_[k] = std::move(g.colours);
-    }
-    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    stripFirsts_ = std::move(lines.stripFirsts);
-    stripCounts_ = std::move(lines.stripCounts);
-    coarseFirsts_ = std::move(coarse.stripFirsts);
-    for (int &first : coarseFirsts_)
-        first += int(counts_[0]);
-    coarseCounts_ = std::move(coarse.stripCounts);
+    PathGeometry::Group *groups[3] = {&geometry_.lines, &geometry_.rapids, &geometry_.points};
+    for (int k = 0; k < 3; ++k)
+        fill(k, *groups[k]);
+    stripFirsts_ = std::move(geometry_.lines.stripFirsts);
+    stripCounts_ = std::move(geometry_.lines.stripCounts);
     cells_ = std::move(geometry_.cells);
-    runs_ = std::move(geometry_.runs);
     // The GL holds the positions now; keep the box and the colours as read.
     geometry_.lines = {};
-    geometry_.coarse = {};
     geometry_.rapids = {};
     geometry_.points = {};
     baked_ = {-1, -1, -1};
     dirty_ = false;
+}
+
+void TPathDrawing::fill(int k, PathGeometry::Group &g)
+{
+    QOpenGLFunctions *f = QOpenGLContext::currentContext()->functions();
+    bufferVertexes_[size_t(k)] = g.vertexCount();
+    const size_t positionBytes = g.positions.size() * sizeof(float);
+    f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[size_t(k)]);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positionBytes + g.colours.size()), nullptr, GL_STATIC_DRAW);
+    if (positionBytes)
+        f->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(positionBytes), g.positions.data());
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    colours_[size_t(k)] = std::move(g.colours);
+    g.positions = {};
+}
+
+void TPathDrawing::takeLevels()
+{
+    if (!levelsJob_.valid() || levelsJob_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const std::unique_ptr<PathGeometry> levels = levelsJob_.get();
+    fill(3, levels->coarse);
+    coarseFirsts_ = std::move(levels->coarse.stripFirsts);
+    coarseCounts_ = std::move(levels->coarse.stripCounts);
+    runs_ = std::move(levels->runs);
+    baked_ = {-1, -1, -1}; // the new buffer's colours are not lit yet
 }
 
 bool TPathDrawing::lightFactor(std::array<float, 3> &k) const
@@ -176,8 +222,8 @@ void TPathDrawing::bakeColours(const std::array<float, 3> &k)
         return;
     QOpenGLFunctions *f = QOpenGLContext::currentContext()->functions();
     std::vector<std::uint8_t> lit;
-    for (int g = 0; g < 3; ++g) {
-        if (!counts_[g])
+    for (size_t g = 0; g < buffers_.size(); ++g) {
+        if (!bufferVertexes_[g])
             continue;
         const std::vector<std::uint8_t> &raw = colours_[g];
         lit.resize(raw.size());
@@ -194,7 +240,7 @@ void TPathDrawing::bakeColours(const std::array<float, 3> &k)
     baked_ = k;
 }
 
-void TPathDrawing::collectVisibleStrips()
+bool TPathDrawing::collectVisibleStrips()
 {
     GLdouble p[16], m[16];
     glGetDoublev(GL_PROJECTION_MATRIX, p);
@@ -255,13 +301,14 @@ void TPathDrawing::collectVisibleStrips()
                     const PathGeometry::Level &level = runs_[r].levels[size_t(runLevels_[r])];
                     take(coarseFirsts_, coarseCounts_, level.firstStrip, level.stripCount);
                 }
-            return;
+            return true;
         }
     }
     // Otherwise the grid's cells in view in full detail.
     for (const PathGeometry::Cell &cell : cells_)
         if (!outside(cell))
             take(stripFirsts_, stripCounts_, cell.firstStrip, cell.stripCount);
+    return false;
 }
 
 void TPathDrawing::PassOpaque(bool Draft) { Draw(GL_FRONT_AND_BACK, Draft); }
@@ -273,6 +320,7 @@ void TPathDrawing::Draw(GLenum, bool)
     upload();
     if (!context_)
         return;
+    takeLevels();
     QOpenGLContext *ctx = QOpenGLContext::currentContext();
     QOpenGLFunctions *f = ctx->functions();
     using MultiDraw = void (*)(GLenum, const GLint *, const GLsizei *, GLsizei);
@@ -308,9 +356,12 @@ void TPathDrawing::Draw(GLenum, bool)
     for (int g = 0; g < 3; ++g) {
         if (!counts_[g])
             continue;
-        f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[g]);
+        // The lines come from the coarse levels' buffer when the view allows them.
+        const int buffer = g == 0 && collectVisibleStrips() ? 3 : g;
+        f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[size_t(buffer)]);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void *>(bufferVertexes_[g] * 3 * sizeof(float)));
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0,
+                       reinterpret_cast<const void *>(bufferVertexes_[size_t(buffer)] * 3 * sizeof(float)));
         if (g == 1) {
             glLineStipple(1, RapidStipple);
             glEnable(GL_LINE_STIPPLE);
@@ -318,7 +369,6 @@ void TPathDrawing::Draw(GLenum, bool)
             glDisable(GL_LINE_STIPPLE);
         }
         if (g == 0) {
-            collectVisibleStrips();
             if (multiDraw) {
                 multiDraw(GL_LINE_STRIP, visibleFirsts_.data(), visibleCounts_.data(), GLsizei(visibleFirsts_.size()));
             } else {
@@ -339,6 +389,8 @@ void TPathDrawing::Draw(GLenum, bool)
 
 void ScenePathSink::beginUpdate()
 {
+    if (drawing_)
+        drawing_->WaitForLevels(); // its thread reads the records this read replaces
     if (root_)
         root_->BeginUpdate();
 }

@@ -9,6 +9,8 @@
 
 #include <QMetaObject>
 #include <array>
+#include <future>
+#include <memory>
 #include <vector>
 
 class QOpenGLContext;
@@ -41,27 +43,34 @@ public:
     static void SetForceGLLighting(bool on);
     // Far cells draw simplified strips (on by default); tests compare with the full detail.
     static void SetLevelOfDetail(bool on);
+    // Until the coarse levels of the records are built (a thread builds them
+    // after SetRecords); the records must not change before.
+    void WaitForLevels();
     // Line vertexes the last frame sent (cells outside the view send none).
     size_t DrawnLineVertexes() const { return drawnLineVertexes_; }
 
 private:
     void upload();
+    void startLevels();
+    void takeLevels();             // the coarse levels into their buffer once they are built
+    void fill(int buffer, PathGeometry::Group &group); // positions and colours as read into a buffer
     void releaseBuffers();
     // The factor per colour channel that the current lights give a move of the
     // +X normal; false when the GL must light it itself.
     bool lightFactor(std::array<float, 3> &k) const;
     void bakeColours(const std::array<float, 3> &k);
-    void collectVisibleStrips();
+    bool collectVisibleStrips(); // true: from the coarse levels' buffer
 
     const std::vector<PathRecord> *records_ = nullptr;
     PathGeometry geometry_; // vertex arrays until they are uploaded; the box stays
     bool dirty_ = false;
     std::array<size_t, 3> counts_{}; // vertexes of lines, rapids, points
-    std::array<unsigned, 3> buffers_{};
-    std::array<std::vector<std::uint8_t>, 3> colours_; // as read, before lighting
-    std::array<size_t, 3> bufferVertexes_{}; // lines: the full detail and the coarser levels
+    std::array<unsigned, 4> buffers_{}; // lines, rapids, points, the lines' coarse levels
+    std::array<std::vector<std::uint8_t>, 4> colours_; // as read, before lighting
+    std::array<size_t, 4> bufferVertexes_{};
     std::vector<int> stripFirsts_, stripCounts_;
-    std::vector<int> coarseFirsts_, coarseCounts_; // in the lines buffer, after the full detail
+    std::vector<int> coarseFirsts_, coarseCounts_; // in the coarse levels' buffer
+    std::future<std::unique_ptr<PathGeometry>> levelsJob_;
     std::vector<PathGeometry::Cell> cells_;
     std::vector<PathGeometry::Cell> runs_;
     std::vector<int> runLevels_; // per frame; -1 outside the view

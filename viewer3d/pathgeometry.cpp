@@ -324,7 +324,49 @@ void PathGeometry::buildCoarse(const Group &ordered, const Point3 &lo, const Poi
     }
 }
 
-void PathGeometry::build(const std::vector<PathRecord> &records)
+void PathGeometry::build(const std::vector<PathRecord> &records, bool withLevels)
+{
+    buildLines(records);
+    if (withLevels)
+        buildLevels(records);
+}
+
+void PathGeometry::buildLevels(const std::vector<PathRecord> &records)
+{
+    coarse.clear();
+    runs.clear();
+    // The feed moves and arcs as strips in program order.
+    Group ordered;
+    const double inf = std::numeric_limits<double>::infinity();
+    Point3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+    size_t vertexes = 0;
+    for (const PathRecord &r : records)
+        vertexes += r.kind == PathKind::Feed ? 2 : r.kind == PathKind::Arc ? size_t(arcChords(r)) + 1 : 0;
+    ordered.positions.reserve(3 * vertexes);
+    ordered.colours.reserve(4 * vertexes);
+    for (const PathRecord &r : records) {
+        if (!finite(r.start) || !finite(r.end))
+            continue;
+        if (r.kind == PathKind::Feed) {
+            StripWriter(ordered, lo, hi, r.color).segment(r.start, r.end);
+        } else if (r.kind == PathKind::Arc) {
+            if (!finite(r.centre) || !std::isfinite(r.radius) || !std::isfinite(r.startAngle) ||
+                !std::isfinite(r.sweep))
+                continue;
+            StripWriter w(ordered, lo, hi, r.color);
+            const int chords = arcChords(r);
+            Point3 previous = r.start;
+            for (int k = 1; k <= chords; ++k) {
+                const Point3 next = k == chords ? r.end : arcPointAt(r, double(k) / chords);
+                w.segment(previous, next);
+                previous = next;
+            }
+        }
+    }
+    buildCoarse(ordered, lo, hi, records.size() > 10000);
+}
+
+void PathGeometry::buildLines(const std::vector<PathRecord> &records)
 {
     clear();
     // The grid spans the XY box of the moves' end points; an arc that bulges
@@ -353,9 +395,7 @@ void PathGeometry::build(const std::vector<PathRecord> &records)
     const int n = GridCells;
     std::vector<Group> binned(size_t(n) * n);
     std::vector<Point3> binMin(binned.size(), min), binMax(binned.size(), max);
-    // The same strips in program order, for the coarse levels.
-    Group ordered;
-    Point3 orderedMin = min, orderedMax = max;
+
     auto cellOf = [&](const Point3 &p) {
         int idx[2];
         for (int k = 0; k < 2; ++k) {
@@ -380,7 +420,6 @@ void PathGeometry::build(const std::vector<PathRecord> &records)
             const size_t c = cellOf(r.start);
             StripWriter w(binned[c], binMin[c], binMax[c], r.color);
             w.segment(r.start, r.end);
-            StripWriter(ordered, orderedMin, orderedMax, r.color).segment(r.start, r.end);
             break;
         }
         case PathKind::Arc: {
@@ -389,13 +428,11 @@ void PathGeometry::build(const std::vector<PathRecord> &records)
                 continue;
             const size_t c = cellOf(r.start);
             StripWriter w(binned[c], binMin[c], binMax[c], r.color);
-            StripWriter o(ordered, orderedMin, orderedMax, r.color);
             const int chords = arcChords(r);
             Point3 previous = r.start;
             for (int k = 1; k <= chords; ++k) {
                 const Point3 next = k == chords ? r.end : arcPointAt(r, double(k) / chords);
                 w.segment(previous, next);
-                o.segment(previous, next);
                 previous = next;
             }
             break;
@@ -407,9 +444,6 @@ void PathGeometry::build(const std::vector<PathRecord> &records)
         }
         }
     }
-
-    buildCoarse(ordered, orderedMin, orderedMax, records.size() > 10000);
-    ordered = {};
 
     // The cells one after the other in the lines group.
     size_t vertexes = 0, strips = 0;

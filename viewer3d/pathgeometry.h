@@ -62,10 +62,13 @@ struct PathGeometry {
     std::vector<Cell> runs; // boxes and levels of the coarse copies
     bool empty() const { return lines.positions.empty() && rapids.positions.empty() && points.positions.empty(); }
 
-    void build(const std::vector<PathRecord> &records);
+    void build(const std::vector<PathRecord> &records, bool withLevels = true);
+    // The parts of build: everything but the coarse levels, and those alone.
+    void buildLines(const std::vector<PathRecord> &records);
+    void buildLevels(const std::vector<PathRecord> &records);
     void clear();
 
-    // Runs and their levels from the strips in program order.
+    // Runs and their levels from the line strips in program order.
     void buildCoarse(const Group &ordered, const Point3 &min, const Point3 &max, bool threaded);
 
     // Chords of one arc record.

@@ -319,6 +319,7 @@ TEST_F(PanelTest, TheWholePathFarAwayDrawnCoarserLooksLikeTheFullDetail)
             }
         }
     path->SetRecords(&records);
+    path->WaitForLevels();
     panel->Paint();
     const QImage coarse = panel->grabFramebuffer();
     const size_t coarseVertexes = path->DrawnLineVertexes();
