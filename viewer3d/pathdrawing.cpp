@@ -135,7 +135,7 @@ void TPathDrawing::upload()
     geometry_.lines = {};
     geometry_.rapids = {};
     geometry_.points = {};
-    baked_ = {-1, -1, -1};
+    baked_.fill({-1, -1, -1});
     dirty_ = false;
 }
 
@@ -162,7 +162,7 @@ void TPathDrawing::takeLevels()
     coarseFirsts_ = std::move(levels->coarse.stripFirsts);
     coarseCounts_ = std::move(levels->coarse.stripCounts);
     runs_ = std::move(levels->runs);
-    baked_ = {-1, -1, -1}; // the new buffer's colours are not lit yet
+    baked_[3] = {-1, -1, -1}; // the new buffer's colours are not lit yet
 }
 
 bool TPathDrawing::lightFactor(std::array<float, 3> &k) const
@@ -216,28 +216,30 @@ bool TPathDrawing::lightFactor(std::array<float, 3> &k) const
     return true;
 }
 
-void TPathDrawing::bakeColours(const std::array<float, 3> &k)
+void TPathDrawing::bakeColours(const std::array<float, 3> &k, size_t g)
 {
-    if (k == baked_)
+    if (k == baked_[g] || !bufferVertexes_[g])
         return;
-    QOpenGLFunctions *f = QOpenGLContext::currentContext()->functions();
-    std::vector<std::uint8_t> lit;
-    for (size_t g = 0; g < buffers_.size(); ++g) {
-        if (!bufferVertexes_[g])
-            continue;
-        const std::vector<std::uint8_t> &raw = colours_[g];
-        lit.resize(raw.size());
-        for (size_t v = 0; v < raw.size(); v += 4) {
-            for (int c = 0; c < 3; ++c)
-                lit[v + c] = std::uint8_t(std::lround(std::clamp(raw[v + c] * k[c], 0.0f, 255.0f)));
-            lit[v + 3] = raw[v + 3];
-        }
-        f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[g]);
-        f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(bufferVertexes_[g] * 3 * sizeof(float)), GLsizeiptr(lit.size()),
-                           lit.data());
+    // The lit value of each byte once per channel, then a look-up per vertex:
+    // an orbit changes the factor every frame.
+    std::uint8_t table[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+            table[c][v] = std::uint8_t(std::lround(std::clamp(float(v) * k[size_t(c)], 0.0f, 255.0f)));
+    const std::vector<std::uint8_t> &raw = colours_[g];
+    lit_.resize(raw.size());
+    for (size_t v = 0; v < raw.size(); v += 4) {
+        lit_[v] = table[0][raw[v]];
+        lit_[v + 1] = table[1][raw[v + 1]];
+        lit_[v + 2] = table[2][raw[v + 2]];
+        lit_[v + 3] = raw[v + 3];
     }
+    QOpenGLFunctions *f = QOpenGLContext::currentContext()->functions();
+    f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[g]);
+    f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(bufferVertexes_[g] * 3 * sizeof(float)), GLsizeiptr(lit_.size()),
+                       lit_.data());
     f->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    baked_ = k;
+    baked_[g] = k;
 }
 
 bool TPathDrawing::collectVisibleStrips()
@@ -336,7 +338,7 @@ void TPathDrawing::Draw(GLenum, bool)
     // it and the GL draws them unlit, which is the same picture for less work.
     std::array<float, 3> k;
     litByGL_ = !lightFactor(k);
-    bakeColours(litByGL_ ? std::array<float, 3>{1, 1, 1} : k);
+    const std::array<float, 3> factor = litByGL_ ? std::array<float, 3>{1, 1, 1} : k;
     if (litByGL_) {
         const GLfloat black[4] = {0, 0, 0, 1};
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
@@ -358,6 +360,7 @@ void TPathDrawing::Draw(GLenum, bool)
             continue;
         // The lines come from the coarse levels' buffer when the view allows them.
         const int buffer = g == 0 && collectVisibleStrips() ? 3 : g;
+        bakeColours(factor, size_t(buffer)); // only the buffers this frame draws from
         f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[size_t(buffer)]);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
         glColorPointer(4, GL_UNSIGNED_BYTE, 0,

@@ -58,7 +58,7 @@ private:
     // The factor per colour channel that the current lights give a move of the
     // +X normal; false when the GL must light it itself.
     bool lightFactor(std::array<float, 3> &k) const;
-    void bakeColours(const std::array<float, 3> &k);
+    void bakeColours(const std::array<float, 3> &k, size_t buffer);
     bool collectVisibleStrips(); // true: from the coarse levels' buffer
 
     const std::vector<PathRecord> *records_ = nullptr;
@@ -76,7 +76,8 @@ private:
     std::vector<int> runLevels_; // per frame; -1 outside the view
     std::vector<int> visibleFirsts_, visibleCounts_; // per frame
     size_t drawnLineVertexes_ = 0;
-    std::array<float, 3> baked_{-1, -1, -1}; // the factor the buffers' colours carry
+    std::array<std::array<float, 3>, 4> baked_{{{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}}; // the factor each buffer's colours carry
+    std::vector<std::uint8_t> lit_; // kept between frames for its storage
     bool litByGL_ = false;
     QOpenGLContext *context_ = nullptr;
     QMetaObject::Connection contextGone_;

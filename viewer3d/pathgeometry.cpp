@@ -287,7 +287,8 @@ void PathGeometry::buildCoarse(const Group &ordered, const Point3 &lo, const Poi
                 appendSimplified(l == 1 ? full : levels[r][l - 2], tolerance, levels[r][l - 1]);
         }
     };
-    const unsigned threads = threaded ? std::clamp(std::thread::hardware_concurrency(), 1u, 16u) : 1u;
+    // Half the cores: the renderer's own threads keep drawing meanwhile.
+    const unsigned threads = threaded ? std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u) : 1u;
     std::vector<std::thread> pool;
     for (unsigned t = 1; t < threads; ++t)
         pool.emplace_back(work);

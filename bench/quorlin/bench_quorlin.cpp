@@ -56,6 +56,13 @@ int main(int argc, char **argv)
                     window.Root()->ChildCount());
     }
     std::printf("start-up to first frame with the path: %.3f s\n", firstFrame);
+    if (pelvane::viewer3d::TPathDrawing *path = window.Path()) {
+        // The coarse levels follow from a thread; the orbits below draw with them.
+        path->WaitForLevels();
+        const double ready =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count() - firstFrame;
+        std::printf("coarse levels ready %.3f s after the first frame\n", ready);
+    }
     if (window.Path()) {
         // The simplified levels of the path: their size and how long they take.
         QElapsedTimer build;
