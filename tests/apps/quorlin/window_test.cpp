@@ -319,11 +319,14 @@ TEST_F(WindowTest, TheAboutBoxShowsTheProgramsTextsAndOkHidesIt)
     open({});
     QString product, version;
     testsupport::whenModal([&](QWidget *box) {
-        auto *about = qobject_cast<TAboutBox *>(box);
-        ASSERT_NE(about, nullptr);
-        product = about->ProductName->text();
-        version = about->Version->text();
-        QTest::mouseClick(about->OKButton, Qt::LeftButton);
+        ASSERT_NE(qobject_cast<TAboutBox *>(box), nullptr);
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text().startsWith("Product Name"))
+                product = label->text();
+            if (label->text().startsWith("Version"))
+                version = label->text();
+        }
+        QTest::mouseClick(box->findChild<QPushButton *>("OKButton"), Qt::LeftButton);
     });
     QTest::mouseClick(window->ButAbt, Qt::LeftButton);
     EXPECT_EQ(product, QString("Product Name : Quorlin"));
