@@ -218,16 +218,10 @@ void writeEntity(DL_Dxf &dxf, BufferWriter &dw, const Document &doc, const Entit
 
 namespace {
 
-// The whole file in one string, entities in one run: the safe way should the
-// chunks ever disagree about their handles.
-void saveDxfInOneRun(const QString &path, const Document &doc)
+// Header, tables and blocks: all of the file before its entities.
+void writePreamble(DL_Dxf &dxf, BufferWriter &dw, const Document &doc)
 {
-    std::string out;
-    out.reserve(size_t(doc.count()) * 140 + 20000);
-    DL_Dxf dxf;
-    BufferWriter dw(out);
     const Box ext = doc.extents();
-
     dxf.writeHeader(dw);
     if (!ext.empty()) {
         dw.dxfString(9, "$EXTMIN");
@@ -277,6 +271,18 @@ void saveDxfInOneRun(const QString &path, const Document &doc)
     dxf.writeEndBlock(dw, "*Paper_Space0");
     dw.sectionEnd();
 
+}
+
+// The whole file in one string, entities in one run: the safe way should the
+// chunks ever disagree about their handles.
+void saveDxfInOneRun(const QString &path, const Document &doc)
+{
+    std::string out;
+    out.reserve(size_t(doc.count()) * 140 + 20000);
+    DL_Dxf dxf;
+    BufferWriter dw(out);
+    writePreamble(dxf, dw, doc);
+    const auto &layers = doc.layers();
     dw.sectionEntities();
     std::vector<std::string> names;
     for (const Layer &l : layers) names.push_back(l.name);
@@ -346,57 +352,8 @@ void saveDxf(const QString &path, const Document &doc)
     out.reserve(size_t(doc.count()) * 140 + 20000);
     DL_Dxf dxf;
     BufferWriter dw(out);
-    const Box ext = doc.extents();
-
-    dxf.writeHeader(dw);
-    if (!ext.empty()) {
-        dw.dxfString(9, "$EXTMIN");
-        dw.dxfReal(10, ext.minX);
-        dw.dxfReal(20, ext.minY);
-        dw.dxfReal(30, 0.0);
-        dw.dxfString(9, "$EXTMAX");
-        dw.dxfReal(10, ext.maxX);
-        dw.dxfReal(20, ext.maxY);
-        dw.dxfReal(30, 0.0);
-    }
-    dw.sectionEnd();
-
-    dw.sectionTables();
-    dxf.writeVPort(dw);
-    dw.tableLinetypes(3);
-    dxf.writeLinetype(dw, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
-    dxf.writeLinetype(dw, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
-    dxf.writeLinetype(dw, DL_LinetypeData("CONTINUOUS", "Solid line", 0, 0, 0.0));
-    dw.tableEnd();
+    writePreamble(dxf, dw, doc);
     const auto &layers = doc.layers();
-    dw.tableLayers(int(layers.size()));
-    for (const Layer &l : layers)
-        dxf.writeLayer(dw, DL_LayerData(l.name, 0),
-                       DL_Attributes("", rgbToAci(l.colour), int(l.colour >> 16 | (l.colour & 0xFF00) | (l.colour & 0xFF) << 16), -3,
-                                     "CONTINUOUS"));
-    dw.tableEnd();
-    dw.tableStyle(1);
-    dxf.writeStyle(dw, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
-    dw.tableEnd();
-    dxf.writeView(dw);
-    dxf.writeUcs(dw);
-    dw.tableAppid(1);
-    dxf.writeAppid(dw, "ACAD");
-    dw.tableEnd();
-    dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
-    dxf.writeBlockRecord(dw);
-    dw.tableEnd();
-    dw.sectionEnd();
-
-    dw.sectionBlocks();
-    dxf.writeBlock(dw, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(dw, "*Model_Space");
-    dxf.writeBlock(dw, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(dw, "*Paper_Space");
-    dxf.writeBlock(dw, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(dw, "*Paper_Space0");
-    dw.sectionEnd();
-
     dw.sectionEntities();
     std::vector<std::string> names;
     for (const Layer &l : layers) names.push_back(l.name);
