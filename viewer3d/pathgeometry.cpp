@@ -12,8 +12,9 @@ namespace {
 
 bool finite(const Point3 &p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
-// Appends a segment to the running strip when it starts where the strip ends in
-// the same colour, so that a strip is one colour throughout.
+// Writes vertexes of one colour into a group and widens the box; segment()
+// appends to the running strip when it starts where the strip ends in the same
+// colour, so that a strip is one colour throughout.
 struct StripWriter {
     PathGeometry::Group &group;
     Point3 &min, &max;
@@ -24,7 +25,7 @@ struct StripWriter {
           rgba{std::uint8_t(color & 0xFF), std::uint8_t((color >> 8) & 0xFF), std::uint8_t((color >> 16) & 0xFF), 255}
     {
     }
-    void put(const Point3 &p)
+    void vertex(const Point3 &p)
     {
         for (int k = 0; k < 3; ++k) {
             group.positions.push_back(float(p[k]));
@@ -42,33 +43,13 @@ struct StripWriter {
         if (!joins) {
             group.stripFirsts.push_back(int(n / 3));
             group.stripCounts.push_back(1);
-            put(a);
+            vertex(a);
         }
-        put(b);
+        vertex(b);
         ++group.stripCounts.back();
     }
 };
 
-struct Writer {
-    PathGeometry::Group &group;
-    Point3 &min, &max;
-    std::uint8_t rgba[4];
-
-    Writer(PathGeometry::Group &g, Point3 &lo, Point3 &hi, std::uint32_t color)
-        : group(g), min(lo), max(hi),
-          rgba{std::uint8_t(color & 0xFF), std::uint8_t((color >> 8) & 0xFF), std::uint8_t((color >> 16) & 0xFF), 255}
-    {
-    }
-    void vertex(const Point3 &p)
-    {
-        for (int k = 0; k < 3; ++k) {
-            group.positions.push_back(float(p[k]));
-            min[k] = std::min(min[k], p[k]);
-            max[k] = std::max(max[k], p[k]);
-        }
-        group.colours.insert(group.colours.end(), rgba, rgba + 4);
-    }
-};
 
 double squaredDistanceToSegment(const float *p, const float *a, const float *b)
 {
@@ -412,7 +393,7 @@ void PathGeometry::buildLines(const std::vector<PathRecord> &records)
             continue; // nothing sensible to draw; the rest of the path still shows
         switch (r.kind) {
         case PathKind::Rapid: {
-            Writer w(rapids, min, max, r.color);
+            StripWriter w(rapids, min, max, r.color);
             w.vertex(r.start);
             w.vertex(r.end);
             break;
@@ -439,7 +420,7 @@ void PathGeometry::buildLines(const std::vector<PathRecord> &records)
             break;
         }
         case PathKind::DrillMark: {
-            Writer w(points, min, max, r.color);
+            StripWriter w(points, min, max, r.color);
             w.vertex(r.start);
             break;
         }
