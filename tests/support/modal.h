@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 namespace testsupport {
 
@@ -21,5 +22,11 @@ QString messageText(QWidget *modal);
 
 // A fresh folder under the system temporary folder, removed at process end.
 QString tempFolder();
+
+// Plain byte files for tests of the plain C++ parts: a path in one temporary
+// folder of the test program, and whole-file write and read.
+std::string tempPath(const std::string &name);
+void writeFile(const std::string &path, const std::string &bytes);
+std::string readFile(const std::string &path);
 
 } // namespace testsupport

@@ -18,25 +18,9 @@ using namespace pelvane::viewer3d;
 
 namespace {
 
-std::string tempPath(const std::string &name)
-{
-    static const std::string folder = testsupport::tempFolder().toStdString();
-    return folder + "/" + name;
-}
-
-void writeFile(const std::string &path, const std::string &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
+using testsupport::tempPath;
+using testsupport::writeFile;
 
 // Numbers rounded to 6 decimals, so the tables read as the program does.
 std::string num(double v)
