@@ -218,8 +218,9 @@ void writeEntity(DL_Dxf &dxf, BufferWriter &dw, const Document &doc, const Entit
 
 namespace {
 
-// Header, tables and blocks: all of the file before its entities.
-void writePreamble(DL_Dxf &dxf, BufferWriter &dw, const Document &doc)
+// Header, tables and blocks: all of the file before its entities, with the
+// entity section opened. Returns the layer names the entities refer to.
+std::vector<std::string> writePreamble(DL_Dxf &dxf, BufferWriter &dw, const Document &doc)
 {
     const Box ext = doc.extents();
     dxf.writeHeader(dw);
@@ -271,6 +272,26 @@ void writePreamble(DL_Dxf &dxf, BufferWriter &dw, const Document &doc)
     dxf.writeEndBlock(dw, "*Paper_Space0");
     dw.sectionEnd();
 
+    dw.sectionEntities();
+    std::vector<std::string> names;
+    for (const Layer &l : layers)
+        names.push_back(l.name);
+    return names;
+}
+
+// Where dxflib writes a fixed handle seed: it must lie above every handle used.
+void patchHandleSeed(std::string &out, unsigned long nextHandle)
+{
+    const std::string seed = "$HANDSEED\n  5\nFFFF\n";
+    const size_t at = out.find(seed);
+    if (at == std::string::npos)
+        return;
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, nextHandle + 1, 16);
+    std::string hex(buf, r.ptr);
+    for (char &c : hex)
+        c = char(std::toupper(c));
+    out.replace(at + seed.size() - 5, 4, hex);
 }
 
 // The whole file in one string, entities in one run: the safe way should the
@@ -281,66 +302,14 @@ void saveDxfInOneRun(const QString &path, const Document &doc)
     out.reserve(size_t(doc.count()) * 140 + 20000);
     DL_Dxf dxf;
     BufferWriter dw(out);
-    writePreamble(dxf, dw, doc);
-    const auto &layers = doc.layers();
-    dw.sectionEntities();
-    std::vector<std::string> names;
-    for (const Layer &l : layers) names.push_back(l.name);
-    const auto &ents = doc.entities();
-    // Entities are written in chunks side by side, each with its own writer; every
-    // entity takes one handle, so each chunk knows where its handles start.
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const size_t chunks = 1;
-    (void)hw;
-    std::vector<size_t> bounds(chunks + 1), liveBefore(chunks + 1, 0);
-    for (size_t c = 0; c <= chunks; ++c) bounds[c] = ents.size() * c / chunks;
-    for (size_t c = 0; c < chunks; ++c) {
-        size_t live = 0;
-        for (size_t i = bounds[c]; i < bounds[c + 1]; ++i) live += ents[i].erased ? 0 : 1;
-        liveBefore[c + 1] = liveBefore[c] + live;
-    }
-    std::vector<std::string> parts(chunks);
-    std::vector<unsigned long> endHandles(chunks);
-    const unsigned long firstHandle = dw.nextHandle();
-    auto writeChunk = [&](size_t c) {
-        std::string &part = parts[c];
-        part.reserve((bounds[c + 1] - bounds[c]) * 150);
-        BufferWriter cw(part);
-        cw.setNextHandle(firstHandle + liveBefore[c]);
-        DL_Dxf cdxf;
-        for (size_t i = bounds[c]; i < bounds[c + 1]; ++i) writeEntity(cdxf, cw, doc, ents[i], names);
-        endHandles[c] = cw.nextHandle();
-    };
-    std::vector<std::thread> pool;
-    for (size_t c = 1; c < chunks; ++c) pool.emplace_back(writeChunk, c);
-    writeChunk(0);
-    for (auto &t : pool) t.join();
-    bool handlesRight = true;
-    for (size_t c = 0; c < chunks; ++c) handlesRight &= endHandles[c] == firstHandle + liveBefore[c + 1];
-    if (!handlesRight) {
-        // Should an entity ever take more than one handle, write them in one run.
-        parts.assign(1, std::string());
-        BufferWriter cw(parts[0]);
-        cw.setNextHandle(firstHandle);
-        for (const Entity &e : ents) writeEntity(dxf, cw, doc, e, names);
-        endHandles.assign(1, cw.nextHandle());
-    }
-    for (const std::string &part : parts) out.append(part);
-    dw.setNextHandle(endHandles.back());
+    const std::vector<std::string> names = writePreamble(dxf, dw, doc);
+    for (const Entity &e : doc.entities())
+        writeEntity(dxf, dw, doc, e, names);
     dw.sectionEnd();
     dxf.writeObjects(dw);
     dxf.writeObjectsEnd(dw);
     dw.dxfEOF();
-    // dxflib writes a fixed handle seed; it must lie above every handle used.
-    const std::string seed = "$HANDSEED\n  5\nFFFF\n";
-    const size_t at = out.find(seed);
-    if (at != std::string::npos) {
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, dw.nextHandle() + 1, 16);
-        std::string hex(buf, r.ptr);
-        for (char &c : hex) c = char(std::toupper(c));
-        out.replace(at + seed.size() - 5, 4, hex);
-    }
+    patchHandleSeed(out, dw.nextHandle());
     writeFileAtomically(path, QByteArray::fromRawData(out.data(), qsizetype(out.size())));
 }
 
@@ -352,11 +321,7 @@ void saveDxf(const QString &path, const Document &doc)
     out.reserve(size_t(doc.count()) * 140 + 20000);
     DL_Dxf dxf;
     BufferWriter dw(out);
-    writePreamble(dxf, dw, doc);
-    const auto &layers = doc.layers();
-    dw.sectionEntities();
-    std::vector<std::string> names;
-    for (const Layer &l : layers) names.push_back(l.name);
+    const std::vector<std::string> names = writePreamble(dxf, dw, doc);
     const auto &ents = doc.entities();
     const unsigned long firstHandle = dw.nextHandle();
 
@@ -383,18 +348,7 @@ void saveDxf(const QString &path, const Document &doc)
     dxf.writeObjects(tw);
     dxf.writeObjectsEnd(tw);
     tw.dxfEOF();
-    // dxflib writes a fixed handle seed; it must lie above every handle used.
-    auto patchSeed = [&out](unsigned long next) {
-        const std::string seed = "$HANDSEED\n  5\nFFFF\n";
-        const size_t at = out.find(seed);
-        if (at == std::string::npos) return;
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, next + 1, 16);
-        std::string hex(buf, r.ptr);
-        for (char &c : hex) c = char(std::toupper(c));
-        out.replace(at + seed.size() - 5, 4, hex);
-    };
-    patchSeed(tw.nextHandle());
+    patchHandleSeed(out, tw.nextHandle());
 
     QSaveFile file(path);
     auto fail = [&](const char *what) {
