@@ -618,40 +618,29 @@ void TRS274DConverter::addDrillCycle(int run)
     current_[n] = (initialLevelReturn_ && initialLevel_ > rLevel_) ? initialLevel_ : rLevel_;
 }
 
-void TRS274DConverter::AddRapidMove(const Point3 &from, const Point3 &to)
+void TRS274DConverter::addStraight(PathKind kind, std::uint32_t color, const Point3 &from, const Point3 &to)
 {
-    if (!ShowQuickMove)
-        return;
     PathRecord rec;
-    rec.kind = PathKind::Rapid;
+    rec.kind = kind;
     rec.line = lineNumber_;
-    rec.color = RapidColor;
+    rec.color = color;
     rec.start = from;
     rec.end = to;
     Root->add(rec);
+}
+
+void TRS274DConverter::AddRapidMove(const Point3 &from, const Point3 &to)
+{
+    if (ShowQuickMove)
+        addStraight(PathKind::Rapid, RapidColor, from, to);
 }
 
 void TRS274DConverter::AddFeedMove(const Point3 &from, const Point3 &to)
 {
-    PathRecord rec;
-    rec.kind = PathKind::Feed;
-    rec.line = lineNumber_;
-    rec.color = toolColor_;
-    rec.start = from;
-    rec.end = to;
-    Root->add(rec);
+    addStraight(PathKind::Feed, toolColor_, from, to);
 }
 
-void TRS274DConverter::AddDrillMark(const Point3 &at)
-{
-    PathRecord rec;
-    rec.kind = PathKind::DrillMark;
-    rec.line = lineNumber_;
-    rec.color = toolColor_;
-    rec.start = at;
-    rec.end = at;
-    Root->add(rec);
-}
+void TRS274DConverter::AddDrillMark(const Point3 &at) { addStraight(PathKind::DrillMark, toolColor_, at, at); }
 
 void TRS274DConverter::NextToolColor()
 {

@@ -62,6 +62,7 @@ private:
     void AddRapidMove(const Point3 &from, const Point3 &to);
     void AddFeedMove(const Point3 &from, const Point3 &to);
     void AddDrillMark(const Point3 &at);
+    void addStraight(PathKind kind, std::uint32_t color, const Point3 &from, const Point3 &to);
     void NextToolColor();
     void Dump(const std::string &text);
     void dumpPoint(const char *a, const char *b, const char *c, const Point3 &p);
