@@ -14,20 +14,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
-#include <QRegularExpression>
 
 using namespace Globmod;
 
 namespace {
-const QString kSaveQuestion = QStringLiteral("Would you like to save the current changes ?");
-const QString kSaveCaption = QStringLiteral("Save Current Changes");
-
-bool askSave(QWidget *parent)
-{
-    return QMessageBox::question(parent, kSaveCaption, kSaveQuestion, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::Yes)
-           == QMessageBox::Yes;
-}
 
 int filterIndex(const QFileDialog *dlg)
 {
@@ -78,9 +68,7 @@ QStringList TFrmVantry::recentFiles() const { return m_settings.recentFiles()->f
 
 bool TFrmVantry::ChkSaveChanges()
 {
-    if (!m_memo->modified())
-        return true;
-    if (askSave(this) && !MnuSaveClick())
+    if (!confirmSave(false))
         return false; // asked to save, nothing saved: keep the text and the flag
     m_memo->setModified(false);
     return true;
@@ -120,11 +108,7 @@ void TFrmVantry::FlOpen()
 void TFrmVantry::ImportData(const QString &path)
 {
     const QByteArray bytes = pelvane::readFileBytes(path); // errors reach the default error box
-    QStringList lines = QString::fromLatin1(bytes).split(QRegularExpression("\r\n|\n|\r"));
-    if (!lines.isEmpty() && lines.last().isEmpty() && !bytes.isEmpty())
-        lines.removeLast(); // a final line end does not start another line
-    if (bytes.isEmpty())
-        lines.clear();
+    const QStringList lines = pelvane::splitLines(bytes.constData(), bytes.size());
     int n = m_memo->caretLine();
     n = std::min(n, m_memo->lineCount());
     m_memo->beginUndoStep();
@@ -159,40 +143,37 @@ void TFrmVantry::MnuNewClick()
     m_memo->setModified(false);
 }
 
+bool TFrmVantry::openDocument(const QString &path)
+{
+    setDialogName(path);
+    FlOpen();
+    if (!m_lastOpenOk && !docnames::isRefusedKind(path))
+        return false; // unreadable: the editor stays as it was
+    setWindowTitle(docnames::caption(AppTitle, path));
+    // A refused file is named in the caption but is never the file Save writes.
+    m_documentName = m_lastOpenOk ? path : QString();
+    m_memo->setModified(false);
+    showDocumentMenus();
+    return true;
+}
+
 void TFrmVantry::MnuOpenClick()
 {
-    if (m_memo->modified() && askSave(this) && !MnuSaveClick())
+    if (!confirmSave(false))
         return;
     m_openDialog->setWindowTitle(Language == 2 ? QString::fromUtf8("Wähle G-Code Datei zum Öffnen")
                                                : QStringLiteral("Select a G-code file to Open"));
     if (m_openDialog->exec() != QDialog::Accepted)
         return;
     const QString name = chosenFile(m_openDialog);
-    setDialogName(name);
-    FlOpen();
-    const bool refused = docnames::isRefusedKind(name);
-    if (!m_lastOpenOk && !refused)
-        return; // unreadable: the editor stays as it was
-    setWindowTitle(docnames::caption(AppTitle, name));
-    // A refused file is named in the caption but is never the file Save writes.
-    m_documentName = m_lastOpenOk ? name : QString();
-    m_memo->setModified(false);
-    showDocumentMenus();
-    addRecentFile(name);
+    if (openDocument(name))
+        addRecentFile(name);
 }
 
 void TFrmVantry::RecentFileClick(const QString &path)
 {
-    if (m_memo->modified() && askSave(this) && !MnuSaveClick())
-        return;
-    setDialogName(path);
-    FlOpen();
-    if (!m_lastOpenOk && !docnames::isRefusedKind(path))
-        return;
-    setWindowTitle(docnames::caption(AppTitle, path));
-    m_documentName = m_lastOpenOk ? path : QString();
-    m_memo->setModified(false);
-    showDocumentMenus();
+    if (confirmSave(false))
+        openDocument(path);
 }
 
 bool TFrmVantry::MnuSaveClick()

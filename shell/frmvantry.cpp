@@ -294,16 +294,8 @@ void TFrmVantry::FormActivate()
 void TFrmVantry::openCommandLineFile()
 {
     const QString name = docnames::commandLineFile(m_args, [](const QString &p) { return QFileInfo(p).isFile(); });
-    if (name.isEmpty())
-        return;
-    setDialogName(name);
-    FlOpen();
-    if (!m_lastOpenOk && !docnames::isRefusedKind(name))
-        return;
-    setWindowTitle(docnames::caption(AppTitle, name));
-    if (m_lastOpenOk)
-        m_documentName = name;
-    addRecentFile(name);
+    if (!name.isEmpty() && openDocument(name))
+        addRecentFile(name);
 }
 
 // --- End of the program ---

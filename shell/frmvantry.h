@@ -66,8 +66,11 @@ public:
     QString documentName() const { return m_documentName; }
     // Titles the window with the file and makes it the file Save writes.
     void setDocumentName(const QString &name);
-    void FlOpen();                         // loads the dialog name; false-free: reports its own failures
-    bool lastOpenSucceeded() const { return m_lastOpenOk; }
+    void FlOpen();                         // loads the dialog name; reports its own failures
+    // Opens a file as the document: dialog name, FlOpen, caption, Save's file,
+    // modified flag cleared, document menus. False when the file could not be
+    // read (nothing changed); a refused kind is titled but gets no Save file.
+    bool openDocument(const QString &path);
     void ImportData(const QString &path);  // inserts the file's lines at the caret line
     // The save question. Returns false when the user chose Yes but the save did
     // not happen (dialog cancelled or write failed): the caller abandons its command.
@@ -114,6 +117,7 @@ private:
     void listSettings();
     void connectHandlers();
     void openCommandLineFile();
+    // The save question when the text is modified; false when Yes led to no save.
     bool confirmSave(bool germanCaption);
     bool writeDocument(const QString &path);
     void reportOpenFailure(const QString &name);

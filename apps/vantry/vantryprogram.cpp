@@ -79,16 +79,8 @@ VantryProgram::VantryProgram() : m_window(std::make_unique<TFrmVantry>()), m_win
     hooks.currentFile = [&w] { return w.dialogName(); };
     hooks.setCurrentFile = [&w](const QString &f) { w.setDialogName(f); };
     hooks.openReceivedFile = [&w](const QString &path) {
-        if (!w.ChkSaveChanges())
-            return;
-        w.setDialogName(path);
-        w.FlOpen();
-        if (!w.lastOpenSucceeded())
-            return;
-        w.setDocumentName(path);
-        w.CMemo()->setModified(false);
-        w.showDocumentMenus();
-        w.addRecentFile(path);
+        if (w.ChkSaveChanges() && w.openDocument(path))
+            w.addRecentFile(path);
     };
     d.Transfers = new pelvane::dnc::TransferCommands(*w.CMemo(), &w, actions, hooks, &w);
     pelvane::dnc::TransferCommands *transfers = d.Transfers;

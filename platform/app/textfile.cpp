@@ -30,6 +30,24 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes)
         throw FileError(("Cannot write file \"" + path + "\". " + f.errorString()).toStdString());
 }
 
+QStringList splitLines(const char *p, qsizetype len)
+{
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < len; ++i) {
+        const char c = p[i];
+        if (c == '\n' || c == '\r') {
+            out.append(QString::fromLatin1(p + start, i - start));
+            if (c == '\r' && i + 1 < len && p[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < len)
+        out.append(QString::fromLatin1(p + start, len - start));
+    return out;
+}
+
 LineEnd detectLineEnd(const QByteArray &bytes)
 {
     const qsizetype lf = bytes.indexOf('\n');

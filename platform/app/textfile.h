@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 namespace pelvane {
@@ -23,6 +24,10 @@ enum class LineEnd { CrLf, Lf };
 
 // The line-end style of a text: CR LF unless its first line end is a bare LF.
 LineEnd detectLineEnd(const QByteArray &bytes);
+
+// The lines of Latin-1 text ended by CR LF, LF or CR; a final line end does not
+// start another (empty) line.
+QStringList splitLines(const char *text, qsizetype size);
 
 inline const char *lineEndBytes(LineEnd e) { return e == LineEnd::CrLf ? "\r\n" : "\n"; }
 

@@ -284,23 +284,8 @@ void EditorControl::clear() { m_view->SendScintilla(Sci::SCI_CLEARALL); }
 
 QStringList EditorControl::lines() const
 {
-    QStringList out;
-    const long len = docLength();
-    const char *p = reinterpret_cast<const char *>(m_view->SendScintilla(Sci::SCI_GETCHARACTERPOINTER));
-    out.reserve(lineCount());
-    long start = 0;
-    for (long i = 0; i < len; ++i) {
-        const char c = p[i];
-        if (c == '\n' || c == '\r') {
-            out.append(QString::fromLatin1(p + start, i - start));
-            if (c == '\r' && i + 1 < len && p[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < len)
-        out.append(QString::fromLatin1(p + start, len - start));
-    return out;
+    const QByteArray text = rawBytes();
+    return splitLines(text.constData(), text.size());
 }
 
 void EditorControl::setLines(const QStringList &newLines)
