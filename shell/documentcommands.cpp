@@ -222,8 +222,6 @@ void TFrmVantry::MnuReloadFileClick()
         return;
     const QString name = m_dialogName;
     try {
-        if (QFileInfo(name).isDir())
-            throw pelvane::FileError("is a folder");
         m_memo->loadFile(name);
     } catch (const pelvane::FileError &) {
         reportOpenFailure(name);

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QScrollBar>
 #include <cstdlib>
@@ -324,7 +325,7 @@ void EditorControl::setText(const QString &text)
 void EditorControl::loadFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) // before the text is touched
+    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly)) // before the text is touched
         throw FileError(("Cannot open file \"" + path + "\". " + f.errorString()).toStdString());
     // Streamed in blocks into storage reserved once: a large program then needs
     // little more memory than the editor's own copy of it.
