@@ -1,5 +1,7 @@
 #include "viewer3d/pathdrawing.h"
 
+#include "viewer3d/scene/vexlscene.h"
+
 #include <QObject>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -13,12 +15,14 @@ namespace {
 constexpr GLushort RapidStipple = 0xCCCC; // the dotted pen of rapid moves
 bool forceGLLighting = false;
 bool levelOfDetail = true;
+size_t fixedMotionBudget = 0;
 // The most pixels a cell's simplified strips may lie off the full-detail path.
 constexpr double LodPixels = 0.5;
 } // namespace
 
 void TPathDrawing::SetForceGLLighting(bool on) { forceGLLighting = on; }
 void TPathDrawing::SetLevelOfDetail(bool on) { levelOfDetail = on; }
+void TPathDrawing::SetMotionBudget(size_t vertexes) { fixedMotionBudget = vertexes; }
 
 TPathDrawing::TPathDrawing(vexl::TVexlComponent *AOwner) : vexl::TVexlObject(AOwner)
 {
@@ -42,9 +46,10 @@ void TPathDrawing::startLevels()
 {
     WaitForLevels();
     levelsJob_ = {};
-    runs_.clear();
+    levels_.clearLevels();
     coarseFirsts_.clear();
     coarseCounts_.clear();
+    coarseColours_.clear();
     bufferVertexes_[3] = 0;
     if (!records_ || records_->empty())
         return;
@@ -125,12 +130,18 @@ void TPathDrawing::upload()
             dirty_ = true;
         });
     }
+    stripColours_.clear();
+    lineColours_ = colourIndexes(geometry_.lines);
     PathGeometry::Group *groups[3] = {&geometry_.lines, &geometry_.rapids, &geometry_.points};
     for (int k = 0; k < 3; ++k)
         fill(k, *groups[k]);
     stripFirsts_ = std::move(geometry_.lines.stripFirsts);
     stripCounts_ = std::move(geometry_.lines.stripCounts);
     cells_ = std::move(geometry_.cells);
+    cellVertexes_.assign(cells_.size(), 0);
+    for (size_t c = 0; c < cells_.size(); ++c)
+        for (size_t k = cells_[c].firstStrip; k < cells_[c].firstStrip + cells_[c].stripCount; ++k)
+            cellVertexes_[c] += size_t(stripCounts_[k]);
     // The GL holds the positions now; keep the box and the colours as read.
     geometry_.lines = {};
     geometry_.rapids = {};
@@ -143,14 +154,36 @@ void TPathDrawing::fill(int k, PathGeometry::Group &g)
 {
     QOpenGLFunctions *f = QOpenGLContext::currentContext()->functions();
     bufferVertexes_[size_t(k)] = g.vertexCount();
+    // Strips draw in their one colour each: only rapids and points keep colours.
+    const bool strips = k == 0 || k == 3;
     const size_t positionBytes = g.positions.size() * sizeof(float);
+    const size_t colourBytes = strips ? 0 : g.colours.size();
     f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[size_t(k)]);
-    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positionBytes + g.colours.size()), nullptr, GL_STATIC_DRAW);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positionBytes + colourBytes), nullptr, GL_STATIC_DRAW);
     if (positionBytes)
         f->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(positionBytes), g.positions.data());
     f->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    colours_[size_t(k)] = std::move(g.colours);
+    colours_[size_t(k)] = strips ? std::vector<std::uint8_t>{} : std::move(g.colours);
     g.positions = {};
+    g.colours = {};
+}
+
+std::vector<std::uint16_t> TPathDrawing::colourIndexes(const PathGeometry::Group &g)
+{
+    std::vector<std::uint16_t> indexes(g.stripFirsts.size());
+    for (size_t s = 0; s < g.stripFirsts.size(); ++s) {
+        std::array<std::uint8_t, 4> c;
+        std::copy_n(&g.colours[4 * size_t(g.stripFirsts[s])], 4, c.begin());
+        auto at = std::find(stripColours_.begin(), stripColours_.end(), c);
+        if (at == stripColours_.end()) {
+            if (stripColours_.size() == 0xFFFF)
+                at = stripColours_.end() - 1; // beyond 65535 colours: never from a G-code file
+            else
+                at = stripColours_.insert(stripColours_.end(), c);
+        }
+        indexes[s] = std::uint16_t(at - stripColours_.begin());
+    }
+    return indexes;
 }
 
 void TPathDrawing::takeLevels()
@@ -158,11 +191,11 @@ void TPathDrawing::takeLevels()
     if (!levelsJob_.valid() || levelsJob_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     const std::unique_ptr<PathGeometry> levels = levelsJob_.get();
+    coarseColours_ = colourIndexes(levels->coarse);
     fill(3, levels->coarse);
     coarseFirsts_ = std::move(levels->coarse.stripFirsts);
     coarseCounts_ = std::move(levels->coarse.stripCounts);
-    runs_ = std::move(levels->runs);
-    baked_[3] = {-1, -1, -1}; // the new buffer's colours are not lit yet
+    levels_.runs = std::move(levels->runs);
 }
 
 bool TPathDrawing::lightFactor(std::array<float, 3> &k) const
@@ -242,7 +275,7 @@ void TPathDrawing::bakeColours(const std::array<float, 3> &k, size_t g)
     baked_[g] = k;
 }
 
-bool TPathDrawing::collectVisibleStrips()
+bool TPathDrawing::collectVisibleStrips(bool inMotion)
 {
     GLdouble p[16], m[16];
     glGetDoublev(GL_PROJECTION_MATRIX, p);
@@ -257,63 +290,89 @@ bool TPathDrawing::collectVisibleStrips()
         }
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    visibleFirsts_.clear();
-    visibleCounts_.clear();
+    visibleFirsts_.resize(stripColours_.size());
+    visibleCounts_.resize(stripColours_.size());
+    for (size_t b = 0; b < visibleFirsts_.size(); ++b) {
+        visibleFirsts_[b].clear();
+        visibleCounts_[b].clear();
+    }
     drawnLineVertexes_ = 0;
-    // Outside when all eight corners lie beyond one of the six clip planes.
-    auto outside = [&](const PathGeometry::Cell &cell) {
-        int beyond[6] = {};
-        for (int corner = 0; corner < 8; ++corner) {
-            const double x = corner & 1 ? cell.max[0] : cell.min[0];
-            const double y = corner & 2 ? cell.max[1] : cell.min[1];
-            const double z = corner & 4 ? cell.max[2] : cell.min[2];
-            double v[4];
-            for (int r = 0; r < 4; ++r)
-                v[r] = clip[r] * x + clip[4 + r] * y + clip[8 + r] * z + clip[12 + r];
-            beyond[0] += v[0] < -v[3];
-            beyond[1] += v[0] > v[3];
-            beyond[2] += v[1] < -v[3];
-            beyond[3] += v[1] > v[3];
-            beyond[4] += v[2] < -v[3];
-            beyond[5] += v[2] > v[3];
-        }
-        return std::find(std::begin(beyond), std::end(beyond), 8) != std::end(beyond);
-    };
-    auto take = [&](const std::vector<int> &firsts, const std::vector<int> &counts, size_t first, size_t count) {
+    auto take = [&](const std::vector<int> &firsts, const std::vector<int> &counts,
+                    const std::vector<std::uint16_t> &colours, size_t first, size_t count) {
         for (size_t s = first; s < first + count; ++s) {
-            visibleFirsts_.push_back(firsts[s]);
-            visibleCounts_.push_back(counts[s]);
+            visibleFirsts_[colours[s]].push_back(firsts[s]);
+            visibleCounts_[colours[s]].push_back(counts[s]);
             drawnLineVertexes_ += size_t(counts[s]);
         }
     };
-    // When every run in view is far enough for a coarser level, each draws its
-    // coarsest level that stays within half a pixel of the full detail.
-    if (levelOfDetail && !runs_.empty()) {
-        runLevels_.assign(runs_.size(), -1);
-        bool coarseEverywhere = true;
-        for (size_t r = 0; r < runs_.size() && coarseEverywhere; ++r) {
-            if (outside(runs_[r]))
-                continue;
-            runLevels_[r] = PathGeometry::levelFor(runs_[r], clip, viewport[2], viewport[3], LodPixels);
-            coarseEverywhere = runLevels_[r] > 0;
-        }
-        if (coarseEverywhere) {
-            for (size_t r = 0; r < runs_.size(); ++r)
+    std::vector<bool> cellInView(cells_.size());
+    size_t fullVertexes = 0;
+    for (size_t c = 0; c < cells_.size(); ++c)
+        if ((cellInView[c] = !vexl::TVexlStrips::outside(cells_[c], clip)))
+            fullVertexes += cellVertexes_[c];
+    // Each run in view draws its coarsest level that stays within half a pixel
+    // of the full detail (coarser while the view moves, when the budget asks);
+    // when a run is too near even for its first level, the grid's cells in view
+    // draw in full detail.
+    if (levelOfDetail && !levels_.runs.empty()) {
+        const size_t budget = !inMotion ? 0 : fixedMotionBudget ? fixedMotionBudget : budget_.Vertexes();
+        if (levels_.chooseLevels(clip, viewport[2], viewport[3], LodPixels, budget, fullVertexes, runLevels_)) {
+            for (size_t r = 0; r < levels_.runs.size(); ++r)
                 if (runLevels_[r] > 0) {
-                    const PathGeometry::Level &level = runs_[r].levels[size_t(runLevels_[r])];
-                    take(coarseFirsts_, coarseCounts_, level.firstStrip, level.stripCount);
+                    const auto &level = levels_.runs[r].levels[size_t(runLevels_[r])];
+                    take(coarseFirsts_, coarseCounts_, coarseColours_, level.firstStrip, level.stripCount);
                 }
             return true;
         }
     }
-    // Otherwise the grid's cells in view in full detail.
-    for (const PathGeometry::Cell &cell : cells_)
-        if (!outside(cell))
-            take(stripFirsts_, stripCounts_, cell.firstStrip, cell.stripCount);
+    for (size_t c = 0; c < cells_.size(); ++c)
+        if (cellInView[c])
+            take(stripFirsts_, stripCounts_, lineColours_, cells_[c].firstStrip, cells_[c].stripCount);
     return false;
 }
 
 void TPathDrawing::PassOpaque(bool Draft) { Draw(GL_FRONT_AND_BACK, Draft); }
+
+void TPathDrawing::drawStrips(const std::array<float, 3> &factor)
+{
+    QOpenGLContext *ctx = QOpenGLContext::currentContext();
+    using MultiDraw = void (*)(GLenum, const GLint *, const GLsizei *, GLsizei);
+    static MultiDraw multiDraw = nullptr;
+    if (!multiDraw)
+        multiDraw = reinterpret_cast<MultiDraw>(ctx->getProcAddress("glMultiDrawArrays"));
+    const vexl::TVexlScene *scene = Scene();
+    const int buffer = collectVisibleStrips(scene && scene->InMotion()) ? 3 : 0;
+    // Moving frames teach the budget what this renderer draws in the time.
+    const bool timed = scene && scene->InMotion() && buffer == 3;
+    if (timed)
+        glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    ctx->functions()->glBindBuffer(GL_ARRAY_BUFFER, buffers_[size_t(buffer)]);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisable(GL_LINE_STIPPLE);
+    for (size_t b = 0; b < visibleFirsts_.size(); ++b) {
+        const std::vector<int> &firsts = visibleFirsts_[b], &counts = visibleCounts_[b];
+        if (firsts.empty())
+            continue;
+        GLubyte c[4];
+        for (int k = 0; k < 3; ++k)
+            c[k] = GLubyte(std::lround(std::clamp(float(stripColours_[b][size_t(k)]) * factor[size_t(k)], 0.0f, 255.0f)));
+        c[3] = stripColours_[b][3];
+        glColor4ubv(c);
+        if (multiDraw) {
+            multiDraw(GL_LINE_STRIP, firsts.data(), counts.data(), GLsizei(firsts.size()));
+        } else {
+            for (size_t s = 0; s < firsts.size(); ++s)
+                glDrawArrays(GL_LINE_STRIP, firsts[s], counts[s]);
+        }
+    }
+    if (timed) {
+        glFinish();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        budget_.Measured(drawnLineVertexes_, ms, MotionPathMs);
+    }
+}
 
 void TPathDrawing::Draw(GLenum, bool)
 {
@@ -323,12 +382,7 @@ void TPathDrawing::Draw(GLenum, bool)
     if (!context_)
         return;
     takeLevels();
-    QOpenGLContext *ctx = QOpenGLContext::currentContext();
-    QOpenGLFunctions *f = ctx->functions();
-    using MultiDraw = void (*)(GLenum, const GLint *, const GLsizei *, GLsizei);
-    static MultiDraw multiDraw = nullptr;
-    if (!multiDraw)
-        multiDraw = reinterpret_cast<MultiDraw>(ctx->getProcAddress("glMultiDrawArrays"));
+    QOpenGLFunctions *f = QOpenGLContext::currentContext()->functions();
 
     glPushAttrib(GL_LIGHTING_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
@@ -353,33 +407,22 @@ void TPathDrawing::Draw(GLenum, bool)
     glDisable(GL_POINT_SMOOTH);
     glLineWidth(1);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
 
-    for (int g = 0; g < 3; ++g) {
+    if (counts_[0])
+        drawStrips(factor);
+    glEnableClientState(GL_COLOR_ARRAY);
+    for (int g = 1; g < 3; ++g) {
         if (!counts_[g])
             continue;
-        // The lines come from the coarse levels' buffer when the view allows them.
-        const int buffer = g == 0 && collectVisibleStrips() ? 3 : g;
-        bakeColours(factor, size_t(buffer)); // only the buffers this frame draws from
-        f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[size_t(buffer)]);
+        bakeColours(factor, size_t(g));
+        f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[size_t(g)]);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0,
-                       reinterpret_cast<const void *>(bufferVertexes_[size_t(buffer)] * 3 * sizeof(float)));
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void *>(bufferVertexes_[size_t(g)] * 3 * sizeof(float)));
         if (g == 1) {
             glLineStipple(1, RapidStipple);
             glEnable(GL_LINE_STIPPLE);
-        } else {
-            glDisable(GL_LINE_STIPPLE);
-        }
-        if (g == 0) {
-            if (multiDraw) {
-                multiDraw(GL_LINE_STRIP, visibleFirsts_.data(), visibleCounts_.data(), GLsizei(visibleFirsts_.size()));
-            } else {
-                for (size_t s = 0; s < visibleFirsts_.size(); ++s)
-                    glDrawArrays(GL_LINE_STRIP, visibleFirsts_[s], visibleCounts_[s]);
-            }
-        } else if (g == 1) {
             glDrawArrays(GL_LINES, 0, GLsizei(counts_[g]));
+            glDisable(GL_LINE_STIPPLE);
         } else {
             glPointSize(DrillMarkWidth);
             glDrawArrays(GL_POINTS, 0, GLsizei(counts_[g]));

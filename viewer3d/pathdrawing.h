@@ -48,35 +48,53 @@ public:
     void WaitForLevels();
     // Line vertexes the last frame sent (cells outside the view send none).
     size_t DrawnLineVertexes() const { return drawnLineVertexes_; }
+    // While the user moves the view the lines keep to about this time a frame
+    // (the rest of the frame fits in 40 ms): runs draw coarser, least visible
+    // error first, till the vertexes this renderer draws in that time fit. The
+    // still view draws as usual.
+    static constexpr double MotionPathMs = 30;
+    const vexl::TVexlFrameBudget &Budget() const { return budget_; }
+    // Tests fix the budget of moving frames (0: learnt from the frames, as usual).
+    static void SetMotionBudget(size_t vertexes);
 
 private:
     void upload();
     void startLevels();
     void takeLevels();             // the coarse levels into their buffer once they are built
-    void fill(int buffer, PathGeometry::Group &group); // positions and colours as read into a buffer
+    void fill(int buffer, PathGeometry::Group &group); // positions (and colours, but for strips) into a buffer
     void releaseBuffers();
     // The factor per colour channel that the current lights give a move of the
     // +X normal; false when the GL must light it itself.
     bool lightFactor(std::array<float, 3> &k) const;
     void bakeColours(const std::array<float, 3> &k, size_t buffer);
-    bool collectVisibleStrips(); // true: from the coarse levels' buffer
+    // The strips of this frame by colour; true: from the coarse levels' buffer.
+    bool collectVisibleStrips(bool inMotion);
+    // Each strip's colour as an index into stripColours_.
+    std::vector<std::uint16_t> colourIndexes(const PathGeometry::Group &group);
+    void drawStrips(const std::array<float, 3> &factor);
 
     const std::vector<PathRecord> *records_ = nullptr;
     PathGeometry geometry_; // vertex arrays until they are uploaded; the box stays
     bool dirty_ = false;
     std::array<size_t, 3> counts_{}; // vertexes of lines, rapids, points
     std::array<unsigned, 4> buffers_{}; // lines, rapids, points, the lines' coarse levels
-    std::array<std::vector<std::uint8_t>, 4> colours_; // as read, before lighting
+    std::array<std::vector<std::uint8_t>, 4> colours_; // as read, before lighting (rapids and points)
     std::array<size_t, 4> bufferVertexes_{};
     std::vector<int> stripFirsts_, stripCounts_;
     std::vector<int> coarseFirsts_, coarseCounts_; // in the coarse levels' buffer
+    // Strips are one colour each and draw grouped by colour, in the current
+    // colour rather than from a colour array: the same picture, less work.
+    std::vector<std::array<std::uint8_t, 4>> stripColours_;
+    std::vector<std::uint16_t> lineColours_, coarseColours_; // per strip
+    std::vector<std::vector<int>> visibleFirsts_, visibleCounts_; // per colour, per frame
     std::future<std::unique_ptr<PathGeometry>> levelsJob_;
     std::vector<PathGeometry::Cell> cells_;
-    std::vector<PathGeometry::Cell> runs_;
+    std::vector<size_t> cellVertexes_;
+    vexl::TVexlStrips levels_; // the runs (the coarse vertexes live in the GL)
     std::vector<int> runLevels_; // per frame; -1 outside the view
-    std::vector<int> visibleFirsts_, visibleCounts_; // per frame
     size_t drawnLineVertexes_ = 0;
-    std::array<std::array<float, 3>, 4> baked_{{{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}}; // the factor each buffer's colours carry
+    vexl::TVexlFrameBudget budget_;
+    std::array<std::array<float, 3>, 3> baked_{{{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}}; // the factor each buffer's colours carry
     std::vector<std::uint8_t> lit_; // kept between frames for its storage
     bool litByGL_ = false;
     QOpenGLContext *context_ = nullptr;

@@ -394,8 +394,11 @@ void TVexlPanel::RenderScene(int Width, int Height, bool Quick)
         return;
     applyOptions();
     fog_.Apply();
-    if (TVexlScene *scene = camera_->Scene())
+    if (TVexlScene *scene = camera_->Scene()) {
+        scene->SetInMotion(control_.Dragging());
         scene->Render(camera_, Width, Height, Quick);
+        scene->SetInMotion(false);
+    }
 }
 
 void TVexlPanel::resizeGL(int, int) { frameFresh_ = false; }
@@ -526,7 +529,11 @@ void TVexlPanel::mouseMoveEvent(QMouseEvent *event)
 void TVexlPanel::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPoint p = devicePoint(event->position());
+    const bool wasDragging = control_.Dragging();
     control_.MouseUp(this, buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y());
+    // Frames during the drag may have drawn coarser; the still view draws in full.
+    if (wasDragging)
+        update();
     event->accept();
 }
 

@@ -3,7 +3,9 @@
 // Run under an X server with OpenGL, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb bench_quorlin program.nc
 // Prints the time from the start of the process to the first frame that shows
-// the path, and the frames per second of an orbit drag over the panel.
+// the path, the frames per second of an orbit drag over the panel (the view at
+// start, and with the whole path in view), and the time of a still frame with
+// the whole path in view.
 #include "platform/app/guardedapplication.h"
 #include "viewer3d/frmbp.h"
 #include "viewer3d/scene/vexlcamera.h"
@@ -114,6 +116,16 @@ int main(int argc, char **argv)
     window.Camera()->Reset();
     window.Camera()->ChangeFOV(135);
     orbit("whole path in view");
+    // The still view after the drag draws within half a pixel again.
+    {
+        const int stills = 5;
+        QElapsedTimer t;
+        t.start();
+        for (int k = 0; k < stills; ++k)
+            panel->Paint();
+        std::printf("still frame, whole path in view: %.1f ms (%zu line vertexes)\n", double(t.elapsed()) / stills,
+                    window.Path() ? window.Path()->DrawnLineVertexes() : 0);
+    }
     if (const char *picture = std::getenv("BENCH_PICTURE"))
         panel->grabFramebuffer().save(QString::fromLocal8Bit(picture));
     return 0;

@@ -3,8 +3,9 @@
 // all with Smooth off, under one root), drawn orbiting into an offscreen
 // framebuffer of the viewer's panel size with the viewer's light and options.
 // Prints the batch build time, the mean and worst frame time for the viewer's
-// own camera and with the whole part in view, and one frame
-// drawn object by object for comparison.
+// own camera and with the whole part in view, still and moving (as during a
+// mouse drag, when the batch keeps to a frame time), the whole part with every
+// vertex, and one frame drawn object by object for comparison.
 //
 // usage: bench_scene_frame [LINES] [FRAMES]   (run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1)
 #include "viewer3d/scene/vexlbatch.h"
@@ -146,7 +147,8 @@ int main(int argc, char **argv)
     auto t1 = Clock::now();
     std::printf("tree: %ld objects from %ld program lines in %.0f ms\n", objects, lines, ms(t1 - t0));
 
-    auto orbit = [&](const char *what) {
+    auto orbit = [&](const char *what, bool moving = false) {
+        scene->SetInMotion(moving); // as a panel sets it during a mouse drag
         auto b0 = Clock::now();
         scene->Render(cam, W, H, false);
         glFinish();
@@ -163,6 +165,7 @@ int main(int argc, char **argv)
         }
         std::printf(", orbiting frames mean %.1f ms, worst %.1f ms over %d frames (limit 40 ms), %zu vertexes in view\n",
                     total / frames, worst, frames, root->Batch() ? root->Batch()->DrawnVertexCount() : 0);
+        scene->SetInMotion(false);
     };
 
     // The viewer's own camera: orthographic, (25, 25, 25) turned 180 degrees about Z.
@@ -175,6 +178,7 @@ int main(int argc, char **argv)
     std::printf("batch built (vertex buffers) in %.0f ms (%zu vertexes)\n", ms(Clock::now() - b0),
                 root->Batch() ? root->Batch()->VertexCount() : 0);
     orbit("viewer camera");
+    orbit("viewer camera, moving (a mouse drag)", true);
 
     // Zoomed out so that the whole part (about 508 x 305 mm) is in view.
     cam->Reset();
@@ -185,6 +189,10 @@ int main(int argc, char **argv)
     cam->SetFarClipPlane(3000);
     cam->SetFOVY(2 * std::atan(330.0 / 693.0) * 180 / M_PI);
     orbit("whole part in view");
+    orbit("whole part in view, moving (a mouse drag)", true);
+    TVexlBatch::SetLevelOfDetail(false);
+    orbit("whole part in view, every vertex (no coarser levels)");
+    TVexlBatch::SetLevelOfDetail(true);
 
     // Object by object, as a small parent draws: the comparison.
     TVexlObject::SetBatchThreshold(1 << 30);

@@ -327,3 +327,131 @@ TEST(PathGeometryLevels, TheChosenLevelStaysWithinHalfAPixelOfTheFullDetailOnScr
     const auto near = lookAt({10, 2, 3}, 60, width / height, false);
     EXPECT_EQ(PathGeometry::levelFor(g.runs.front(), near.data(), width, height, 0.5), 0);
 }
+
+namespace {
+
+// A wavy 3D path of 40000 moves in two colours, with its levels.
+const PathGeometry &wavyPath()
+{
+    static const PathGeometry g = [] {
+        std::vector<PathRecord> records;
+        Point3 at{0, 0, 0};
+        for (int k = 0; k < 40000; ++k) {
+            const Point3 next{k * 0.005, 3 * std::sin(k * 0.01) + 0.2 * std::sin(k * 0.3), 0.5 * std::cos(k * 0.02)};
+            records.push_back(line(PathKind::Feed, at, next, k < 20000 ? 0xFFFFFF : 0x00FF00));
+            at = next;
+        }
+        PathGeometry built;
+        built.build(records);
+        return built;
+    }();
+    return g;
+}
+
+size_t chosenVertexes(const PathGeometry &g, const std::vector<int> &levels)
+{
+    size_t n = 0;
+    for (size_t r = 0; r < levels.size(); ++r)
+        if (levels[r] > 0)
+            n += g.runs[r].levels[size_t(levels[r])].vertexes;
+    return n;
+}
+
+} // namespace
+
+TEST(PathGeometryLevels, ABudgetCoarsensTheRunsWhoseNextStepShowsLeastUntilTheyFit)
+{
+    const PathGeometry &g = wavyPath();
+    ASSERT_GE(g.runs.size(), 8u);
+    const double width = 400, height = 300;
+    // A slanted perspective view: the near runs show their errors larger.
+    const auto clip = lookAt({100, -150, 120}, 40, width / height, false);
+    std::vector<int> still;
+    ASSERT_TRUE(g.chooseLevels(clip.data(), width, height, 0.5, 0, 0, still));
+    const size_t stillVertexes = chosenVertexes(g, still);
+    for (size_t r = 0; r < still.size(); ++r) {
+        if (still[r] > 0) {
+            EXPECT_EQ(still[r], PathGeometry::levelFor(g.runs[r], clip.data(), width, height, 0.5));
+        }
+    }
+
+    for (const size_t budget : {stillVertexes, stillVertexes / 2, stillVertexes / 5, size_t(1)}) {
+        std::vector<int> levels;
+        ASSERT_TRUE(g.chooseLevels(clip.data(), width, height, 0.5, budget, 0, levels));
+        const size_t drawn = chosenVertexes(g, levels);
+        bool canCoarsen = false;
+        for (size_t r = 0; r < levels.size(); ++r) {
+            EXPECT_GE(levels[r], still[r]) << "a budget never draws finer";
+            canCoarsen = canCoarsen || (levels[r] > 0 && levels[r] + 1 < PathGeometry::LodLevels);
+        }
+        if (canCoarsen) {
+            EXPECT_LE(drawn, budget);
+        }
+        if (budget >= stillVertexes) {
+            EXPECT_EQ(levels, still) << "within the budget the still choice stands";
+        }
+        // Least error first: no run was taken a step beyond its still level while
+        // another run's next step would have shown less.
+        const auto shows = [&](size_t r, int level) {
+            return g.runs[r].levels[size_t(level)].error * PathGeometry::pixelsPerUnit(g.runs[r], clip.data(), width, height);
+        };
+        double worstTaken = 0, leastLeft = std::numeric_limits<double>::infinity();
+        for (size_t r = 0; r < levels.size(); ++r) {
+            if (levels[r] > still[r])
+                worstTaken = std::max(worstTaken, shows(r, levels[r]));
+            if (levels[r] > 0 && levels[r] + 1 < PathGeometry::LodLevels)
+                leastLeft = std::min(leastLeft, shows(r, levels[r] + 1));
+        }
+        EXPECT_LE(worstTaken, leastLeft * (1 + 1e-9)) << "budget " << budget;
+    }
+}
+
+TEST(PathGeometryLevels, ARunTooNearForItsFirstLevelAsksForTheFullDetailUnlessTheBudgetForbidsIt)
+{
+    const PathGeometry &g = wavyPath();
+    const double width = 400, height = 300;
+    const auto near = lookAt({10, 2, 3}, 60, width / height, false); // the eye among the runs
+    std::vector<int> levels;
+    EXPECT_FALSE(g.chooseLevels(near.data(), width, height, 0.5, 0, 50000, levels));
+    EXPECT_FALSE(g.chooseLevels(near.data(), width, height, 0.5, 60000, 50000, levels)) << "the full detail fits";
+    ASSERT_TRUE(g.chooseLevels(near.data(), width, height, 0.5, 1000, 50000, levels)) << "it does not: coarse levels";
+    EXPECT_TRUE(std::any_of(levels.begin(), levels.end(), [](int l) { return l > 0; }));
+
+    // Runs outside the view are left out, with or without a budget.
+    const auto narrow = lookAt({600, 300, 0}, 2, width / height, false); // only about the origin
+    for (const size_t budget : {size_t(0), size_t(1000)}) {
+        g.chooseLevels(narrow.data(), width, height, 0.5, budget, 0, levels);
+        size_t left = 0;
+        for (size_t r = 0; r < levels.size(); ++r) {
+            const bool outside = vexl::TVexlStrips::outside(g.runs[r], narrow.data());
+            EXPECT_EQ(levels[r] == -1, outside) << r;
+            left += outside;
+        }
+        EXPECT_GT(left, levels.size() / 2);
+    }
+}
+
+TEST(FrameBudget, StepsDownWhenFramesAreSlowUpWhenTheyAreFastAndIgnoresViewsThatNeedLess)
+{
+    using vexl::TVexlFrameBudget;
+    struct Step {
+        size_t vertexes;
+        double ms;
+        size_t expected; // budget after the step
+    };
+    // target 30 ms; the budget starts at StartVertexes (250000)
+    const Step steps[] = {
+        {250000, 60, 175000},  // twice too slow: at most 0.7 a step
+        {175000, 33, 159090},  // a little slow: in proportion
+        {159090, 15, 198862},  // fast and at the budget: at most 1.25 a step
+        {20000, 10, 198862},   // fast, but the view needed far fewer: nothing learnt
+        {20000, 100, 50000},   // slow at few vertexes: not below the least budget
+        {50000, 0, 50000},     // no time: nothing learnt
+    };
+    TVexlFrameBudget budget;
+    EXPECT_EQ(budget.Vertexes(), TVexlFrameBudget::StartVertexes);
+    for (const Step &s : steps) {
+        budget.Measured(s.vertexes, s.ms, 30);
+        EXPECT_NEAR(double(budget.Vertexes()), double(s.expected), 2) << s.vertexes << " in " << s.ms << " ms";
+    }
+}

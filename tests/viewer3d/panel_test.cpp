@@ -79,6 +79,7 @@ struct PanelTest : ::testing::Test
     {
         TPathDrawing::SetForceGLLighting(false);
         TPathDrawing::SetLevelOfDetail(true);
+        TPathDrawing::SetMotionBudget(0);
         panel.reset();
     }
 
@@ -119,6 +120,36 @@ struct PanelTest : ::testing::Test
         moveTo(b, (from + to) / 2);
         moveTo(b, to);
         release(b, to);
+    }
+
+    // A dense program: wavy rows in three colours, 0.01 apart along X, rapid
+    // moves between the rows; its coarse levels built.
+    void denseProgram()
+    {
+        records.clear();
+        const std::uint32_t colours[] = {0xFFFFFF, 0x00FF00, 0xFF8000};
+        for (int c = 0; c < 3; ++c)
+            for (int row = 0; row < 6; ++row) {
+                const double y0 = -9 + row * 3 + c;
+                Point3 at{-10, y0, 0};
+                records.push_back(move(PathKind::Rapid, {10, y0 - 1, 0}, at));
+                for (int k = 1; k <= 2000; ++k) {
+                    const double x = -10 + k * 0.01;
+                    const Point3 next{x, y0 + 0.4 * std::sin(x * 3), 0.2 * std::sin(x)};
+                    records.push_back(move(PathKind::Feed, at, next, colours[c]));
+                    at = next;
+                }
+            }
+        path->SetRecords(&records);
+        path->WaitForLevels();
+    }
+    static int litPixels(const QImage &image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += std::max({qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y))}) > 20;
+        return n;
     }
 
     // The brightest pixel near a point of the panel's picture.
@@ -302,24 +333,7 @@ TEST_F(PanelTest, RendersPicturesAndPrintsThroughAFramebuffer)
 
 TEST_F(PanelTest, TheWholePathFarAwayDrawnCoarserLooksLikeTheFullDetail)
 {
-    // A dense program: wavy rows in three colours, 0.01 apart along X, rapid
-    // moves between the rows, and circles of arcs.
-    records.clear();
-    const std::uint32_t colours[] = {0xFFFFFF, 0x00FF00, 0xFF8000};
-    for (int c = 0; c < 3; ++c)
-        for (int row = 0; row < 6; ++row) {
-            const double y0 = -9 + row * 3 + c;
-            Point3 at{-10, y0, 0};
-            records.push_back(move(PathKind::Rapid, {10, y0 - 1, 0}, at));
-            for (int k = 1; k <= 2000; ++k) {
-                const double x = -10 + k * 0.01;
-                const Point3 next{x, y0 + 0.4 * std::sin(x * 3), 0.2 * std::sin(x)};
-                records.push_back(move(PathKind::Feed, at, next, colours[c]));
-                at = next;
-            }
-        }
-    path->SetRecords(&records);
-    path->WaitForLevels();
+    denseProgram();
     panel->Paint();
     const QImage coarse = panel->grabFramebuffer();
     const size_t coarseVertexes = path->DrawnLineVertexes();
@@ -362,4 +376,35 @@ TEST_F(PanelTest, TheWholePathFarAwayDrawnCoarserLooksLikeTheFullDetail)
     EXPECT_LT(moved, lit / 8) << moved << " of " << lit << " lit pixels changed";
     EXPECT_GT(lit, 5000) << "the path fills much of the picture";
     EXPECT_LT(differ, lit / 50) << differ << " of " << lit << " lit pixels differ";
+}
+
+TEST_F(PanelTest, ADragDrawsWithinTheMovingBudgetAndTheFrameAfterTheReleaseInFullDetail)
+{
+    denseProgram();
+    panel->Paint();
+    const size_t still = path->DrawnLineVertexes();
+    const int stillLit = litPixels(panel->grabFramebuffer());
+    ASSERT_GT(still, 1000u);
+    const size_t budget = still / 3;
+    TPathDrawing::SetMotionBudget(budget);
+
+    const QPointF from = panel->rect().center();
+    press(Qt::LeftButton, from);
+    // The last move comes back to the press point, so the view is the start's.
+    for (const QPointF at : {from + QPointF(3, 1), from + QPointF(6, 2), from}) {
+        const long before = panel->FrameCount();
+        moveTo(Qt::LeftButton, at);
+        EXPECT_GT(panel->FrameCount(), before) << "each move draws a frame at once";
+        EXPECT_LE(path->DrawnLineVertexes(), budget);
+        EXPECT_GT(path->DrawnLineVertexes(), 0u);
+    }
+    // The moving picture is coarser but shows the whole path.
+    const int movingLit = litPixels(panel->grabFramebuffer());
+    EXPECT_GT(movingLit, stillLit / 2);
+    EXPECT_LT(movingLit, stillLit * 3 / 2);
+
+    const long beforeRelease = panel->FrameCount();
+    release(Qt::LeftButton, from);
+    QTRY_VERIFY(panel->FrameCount() > beforeRelease); // the still frame follows by itself
+    EXPECT_EQ(path->DrawnLineVertexes(), still);
 }

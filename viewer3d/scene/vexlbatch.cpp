@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace vexl {
@@ -22,7 +23,14 @@ QOpenGLFunctions *gl()
     QOpenGLContext *ctx = QOpenGLContext::currentContext();
     return ctx ? ctx->functions() : nullptr;
 }
+
+bool levelOfDetail = true;
+std::size_t fixedMotionBudget = 0;
+constexpr double LodPixels = 0.5; // the most a coarse level may lie off the full detail
 } // namespace
+
+void TVexlBatch::SetLevelOfDetail(bool on) { levelOfDetail = on; }
+void TVexlBatch::SetMotionBudget(std::size_t vertexes) { fixedMotionBudget = vertexes; }
 
 void TVexlBatchBuilder::Start(const TVexlObject &shape, const TVexlBatchKey &key)
 {
@@ -68,6 +76,8 @@ void TVexlBatch::release()
             for (Lists &l : lists_) {
                 f->glDeleteBuffers(1, &l.positions);
                 f->glDeleteBuffers(1, &l.colours);
+                if (l.coarse)
+                    f->glDeleteBuffers(1, &l.coarse);
             }
     lists_.clear();
     group_ = nullptr;
@@ -133,6 +143,10 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
     };
 
     for (auto &[key, g] : builder.groups) {
+        Lists l;
+        l.key = key;
+        if (!key.points)
+            buildLevels(g, l);
         const std::size_t cellCount = std::size_t(dims[0]) * dims[1] * dims[2];
         std::vector<TVexlBatchBuilder::Group> bins(cellCount);
         std::vector<Cell> cells(cellCount);
@@ -161,8 +175,6 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
         }
         g = TVexlBatchBuilder::Group{}; // the copy in the bins is all that is needed now
         // one buffer per kind, the cells one after the other in it
-        Lists l;
-        l.key = key;
         std::vector<float> positions;
         std::vector<std::uint8_t> colours;
         for (std::size_t c = 0; c < cellCount; ++c) {
@@ -185,11 +197,138 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
         f->glGenBuffers(1, &l.colours);
         f->glBindBuffer(GL_ARRAY_BUFFER, l.colours);
         f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(colours.size()), colours.data(), GL_STATIC_DRAW);
+        if (!l.levels.coarse.positions.empty()) {
+            const TVexlStrips::Group &c = l.levels.coarse;
+            const std::size_t positionBytes = c.positions.size() * sizeof(float);
+            l.coarseVertexes = c.vertexCount();
+            f->glGenBuffers(1, &l.coarse);
+            f->glBindBuffer(GL_ARRAY_BUFFER, l.coarse);
+            f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positionBytes + c.colours.size()), nullptr, GL_STATIC_DRAW);
+            f->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(positionBytes), c.positions.data());
+            f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(positionBytes), GLsizeiptr(c.colours.size()), c.colours.data());
+            l.coarseFirsts = std::move(l.levels.coarse.stripFirsts);
+            l.coarseCounts = std::move(l.levels.coarse.stripCounts);
+            l.levels.coarse = {}; // the GL holds it now; the runs stay
+        }
         f->glBindBuffer(GL_ARRAY_BUFFER, 0);
         lists_.push_back(std::move(l));
     }
     dirty = false;
     return others_;
+}
+
+void TVexlBatch::buildLevels(const TVexlBatchBuilder::Group &pairs, Lists &l)
+{
+    const std::size_t total = pairs.positions.size() / 3;
+    if (total < 2 * TVexlStrips::RunVertexes)
+        return; // small enough to draw in full every frame
+    TGLArrayd3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    for (std::size_t v = 0; v < total; ++v)
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], double(pairs.positions[3 * v + a]));
+            hi[a] = std::max(hi[a], double(pairs.positions[3 * v + a]));
+        }
+    // The shapes' segments in the parent's order, joined into strips where a
+    // shape starts (or, run backwards, ends) where the last one ended, in the
+    // same colour: a tool path's moves and arcs. Ends closer than a millionth
+    // of the box count as one point; the coarse levels lie within half a pixel
+    // anyway, and the full detail draws from the shapes' own vertexes.
+    const double eps = 1e-6 * std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2], 0.0});
+    TVexlStrips::Group ordered;
+    ordered.positions.reserve(pairs.positions.size());
+    ordered.colours.reserve(pairs.colours.size());
+    auto same = [&](std::size_t v, std::size_t n) {
+        const float *p = &pairs.positions[3 * v], *q = &ordered.positions[3 * n];
+        return std::fabs(p[0] - q[0]) <= eps && std::fabs(p[1] - q[1]) <= eps && std::fabs(p[2] - q[2]) <= eps &&
+               std::equal(&pairs.colours[4 * v], &pairs.colours[4 * v + 4], &ordered.colours[4 * n]);
+    };
+    auto put = [&](std::size_t v) {
+        ordered.positions.insert(ordered.positions.end(), &pairs.positions[3 * v], &pairs.positions[3 * v + 3]);
+        ordered.colours.insert(ordered.colours.end(), &pairs.colours[4 * v], &pairs.colours[4 * v + 4]);
+        ++ordered.stripCounts.back();
+    };
+    for (std::size_t k = 0; k < pairs.shapeStarts.size(); ++k) {
+        const std::size_t from = pairs.shapeStarts[k];
+        const std::size_t to = k + 1 < pairs.shapeStarts.size() ? pairs.shapeStarts[k + 1] : total;
+        if (to - from < 2)
+            continue;
+        const std::size_t n = ordered.vertexCount();
+        const bool forward = n > 0 && same(from, n - 1);
+        const bool backward = !forward && n > 0 && same(to - 1, n - 1);
+        // A shape's segments come in pairs; each pair's second vertex leads on.
+        for (std::size_t j = 0; j + 1 < to - from; j += 2) {
+            const std::size_t a = backward ? to - 1 - j : from + j, b = backward ? a - 1 : a + 1;
+            const std::size_t last = ordered.vertexCount();
+            if (last == 0 || !same(a, last - 1)) {
+                ordered.stripFirsts.push_back(int(last));
+                ordered.stripCounts.push_back(0);
+                put(a);
+            }
+            put(b);
+        }
+    }
+    try {
+        l.levels.buildCoarse(ordered, lo, hi, total > 100000);
+    } catch (const std::bad_alloc &) {
+        l.levels.clearLevels(); // the full detail still draws
+    }
+}
+
+bool TVexlBatch::drawLevels(Lists &l, TVexlScene *scene, const double *clip, const GLint *viewport, bool lit)
+{
+    if (!levelOfDetail || l.levels.runs.empty() || !l.coarse)
+        return false;
+    std::size_t fullVertexes = 0;
+    for (const Cell &c : l.cells)
+        if (!outsideView(c, clip, 0, 0))
+            fullVertexes += std::size_t(c.count);
+    const bool moving = scene && scene->InMotion();
+    if (!l.levels.chooseLevels(clip, viewport[2], viewport[3], LodPixels, !moving ? 0 : fixedMotionBudget ? fixedMotionBudget : budget_.Vertexes(),
+                               fullVertexes, runLevels_))
+        return false;
+    firsts_.clear();
+    counts_.clear();
+    std::size_t vertexes = 0;
+    for (std::size_t r = 0; r < l.levels.runs.size(); ++r) {
+        if (runLevels_[r] <= 0)
+            continue;
+        const TVexlStrips::Level &level = l.levels.runs[r].levels[std::size_t(runLevels_[r])];
+        for (std::size_t s = level.firstStrip; s < level.firstStrip + level.stripCount; ++s) {
+            firsts_.push_back(l.coarseFirsts[s]);
+            counts_.push_back(l.coarseCounts[s]);
+            vertexes += std::size_t(l.coarseCounts[s]);
+        }
+    }
+    QOpenGLContext *ctx = QOpenGLContext::currentContext();
+    using MultiDraw = void (*)(GLenum, const GLint *, const GLsizei *, GLsizei);
+    static MultiDraw multiDraw = nullptr;
+    if (!multiDraw)
+        multiDraw = reinterpret_cast<MultiDraw>(ctx->getProcAddress("glMultiDrawArrays"));
+    // Moving frames teach the budget what this renderer draws in the time.
+    if (moving)
+        glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    ctx->functions()->glBindBuffer(GL_ARRAY_BUFFER, l.coarse);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    if (lit) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void *>(l.coarseVertexes * 3 * sizeof(float)));
+    }
+    ctx->functions()->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (multiDraw) {
+        multiDraw(GL_LINE_STRIP, firsts_.data(), counts_.data(), GLsizei(firsts_.size()));
+    } else {
+        for (std::size_t s = 0; s < firsts_.size(); ++s)
+            glDrawArrays(GL_LINE_STRIP, firsts_[s], counts_[s]);
+    }
+    if (moving) {
+        glFinish();
+        budget_.Measured(vertexes,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                         MotionLinesMs);
+    }
+    drawn_ += vertexes;
+    return true;
 }
 
 std::size_t TVexlBatch::VertexCount() const
@@ -262,6 +401,11 @@ void TVexlBatch::Draw(TVexlScene *scene, int pass)
             continue;
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         glEnableClientState(GL_VERTEX_ARRAY);
+        if (drawLevels(l, scene, clip, viewport, lit)) {
+            glPopClientAttrib();
+            glPopAttrib();
+            continue;
+        }
         f->glBindBuffer(GL_ARRAY_BUFFER, l.positions);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
         if (lit) {

@@ -5,8 +5,11 @@
 // the material), so a frame of a million-move tool path is a few calls per
 // visible cell. The buffers are rebuilt after any change below the parent.
 // Shapes are binned into cells of a grid over the batch's box, each cell a run
-// of its kind's buffer, and a cell outside the view is not drawn at all.
+// of its kind's buffer, and a cell outside the view is not drawn at all. Lines
+// that join into strips also keep coarser levels (TVexlStrips), so a far view
+// sends far fewer vertexes, and a moving view keeps to a frame time.
 #include "viewer3d/scene/vexlgeom.h"
+#include "viewer3d/scene/vexlstrips.h"
 
 #include <GL/gl.h>
 #include <compare>
@@ -64,6 +67,13 @@ public:
     // Vertexes sent in the last frame's opaque and transparent passes (cells
     // outside the view send none).
     std::size_t DrawnVertexCount() const { return drawn_; }
+    // While the view moves the lines keep to about this time a frame.
+    static constexpr double MotionLinesMs = 30;
+    // Far lines draw at coarser levels within half a pixel (on by default);
+    // tests compare with the full detail.
+    static void SetLevelOfDetail(bool on);
+    // Tests fix the budget of moving frames (0: learnt from the frames, as usual).
+    static void SetMotionBudget(std::size_t vertexes);
 
 private:
     struct Cell
@@ -77,13 +87,24 @@ private:
         TVexlBatchKey key;
         GLuint positions = 0, colours = 0; // vertex buffers
         std::vector<Cell> cells;
+        // Lines only: the coarse levels' strips (positions, then colours) and runs.
+        GLuint coarse = 0;
+        std::size_t coarseVertexes = 0;
+        std::vector<int> coarseFirsts, coarseCounts;
+        TVexlStrips levels;
     };
     void release();
+    // The coarse levels of one kind of lines from its shapes' vertex pairs.
+    static void buildLevels(const TVexlBatchBuilder::Group &pairs, Lists &l);
+    // Draws the list's coarse strips that this view allows; false: the full detail is to draw.
+    bool drawLevels(Lists &l, TVexlScene *scene, const double *clip, const GLint *viewport, bool lit);
     static bool outsideView(const Cell &c, const double *clip, double marginX, double marginY);
     std::vector<Lists> lists_;
     std::vector<TVexlObject *> others_;
     const void *group_ = nullptr;
     std::size_t drawn_ = 0;
+    TVexlFrameBudget budget_;
+    std::vector<int> runLevels_, firsts_, counts_; // per frame
 };
 
 } // namespace vexl

@@ -47,6 +47,12 @@ public:
     bool Reflections() const { return reflections_; }
     void SetReflections(bool v) { setFlag(reflections_, v); }
 
+    // Whether the frame being drawn is one of a run while the user moves the
+    // view: large objects may then keep to a frame time. Set by the panel before
+    // each frame; no notification.
+    bool InMotion() const { return inMotion_; }
+    void SetInMotion(bool v) { inMotion_ = v; }
+
     void AddPanel(TVexlScenePanel *Panel);
     void RemovePanel(TVexlScenePanel *Panel);
     TVexlCamera *CurrentCamera() const { return camera_; }
@@ -87,6 +93,7 @@ private:
     std::vector<std::uint32_t> selectBuffer_;
     std::vector<TVexlObject *> nameTable_;
     bool picking_ = false;
+    bool inMotion_ = false;
     std::vector<TVexlScenePanel *> panels_;
     TGLMatrixd4 view_ = IdentityMatrix;
     TVexlCamera *camera_ = nullptr;

@@ -54,6 +54,8 @@ struct RenderGl : GlFixture
     void TearDown() override
     {
         TVexlObject::SetBatchThreshold(256);
+        TVexlBatch::SetLevelOfDetail(true);
+        TVexlBatch::SetMotionBudget(0);
         GlFixture::TearDown();
     }
     bool lit(int x, int y) const
@@ -249,6 +251,68 @@ TEST_F(RenderGl, BatchSkipsWhatIsOutOfView)
     cam->Truck(-50, 0, 0); // 500 units along: other cells, still drawn
     scene.Render(cam, W, H, false);
     EXPECT_TRUE(lit(51, 50));
+}
+
+// A tool path as the reader builds it: rows of short feed lines, each followed by
+// a half circle whose vertexes run from its far end back to where the line
+// ended, in two colours.
+TEST_F(RenderGl, ALargeTreeFarAwayDrawsCoarserLevelsThatLookLikeTheFullDetail)
+{
+    TVexlObject::SetBatchThreshold(2);
+    for (int row = 0; row < 40; ++row) {
+        const double y = -9 + row * 0.45;
+        const TColor colour = row % 2 ? 0x00FF00 : 0xFF8000;
+        TGLArrayd3 at{-9, y, 0};
+        for (int k = 0; k < 150; ++k) {
+            const TGLArrayd3 next{at[0] + 0.06, y + 0.05 * std::sin(k * 0.7), 0.3 * std::sin(at[0])};
+            MakeLine(root, at, next, colour, "L")->SetSmooth(false);
+            // from 0 to 180 degrees: it starts 0.06 further on and ends at next
+            MakeArc(root, TVexlArcPlane::XY, {next[0] + 0.03, next[1], next[2]}, 0.03, 0, 180, colour, "A")->SetSmooth(false);
+            at = {next[0] + 0.06, next[1], next[2]};
+        }
+    }
+    scene.Render(cam, W, H, false);
+    const auto coarse = image();
+    const std::size_t coarseVertexes = root->Batch()->DrawnVertexCount();
+    TVexlBatch::SetLevelOfDetail(false);
+    scene.Render(cam, W, H, false);
+    const auto full = image();
+    const std::size_t fullVertexes = root->Batch()->DrawnVertexCount();
+    TVexlBatch::SetLevelOfDetail(true);
+    // Only lines joined into strips, the arcs run backwards, simplify this far.
+    EXPECT_LT(coarseVertexes * 4, fullVertexes);
+
+    // A lit pixel differs when the other picture has nothing lit at or next to it.
+    auto litAt = [](const std::array<int, 3> &p) { return p[0] + p[1] + p[2] > 60; };
+    auto litNear = [&](const std::vector<std::array<int, 3>> &img, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && x + dx < W && y + dy >= 0 && y + dy < H && litAt(img[size_t((y + dy) * W + x + dx)]))
+                    return true;
+        return false;
+    };
+    auto compare = [&](const std::vector<std::array<int, 3>> &other, int &lit, int &differ) {
+        lit = differ = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool a = litAt(full[size_t(y * W + x)]), b = litAt(other[size_t(y * W + x)]);
+                lit += a;
+                differ += (a && !litNear(other, x, y)) || (b && !litNear(full, x, y));
+            }
+    };
+    int lit = 0, differ = 0;
+    compare(coarse, lit, differ);
+    EXPECT_GT(lit, 2000);
+    EXPECT_LT(differ, lit / 50) << differ << " of " << lit;
+
+    // Moving, the frame keeps to the budget and still shows the path.
+    TVexlBatch::SetMotionBudget(coarseVertexes / 3);
+    scene.SetInMotion(true);
+    scene.Render(cam, W, H, false);
+    scene.SetInMotion(false);
+    EXPECT_LE(root->Batch()->DrawnVertexCount(), coarseVertexes / 3);
+    compare(image(), lit, differ);
+    EXPECT_LT(differ, lit / 5) << differ << " of " << lit;
 }
 
 TEST_F(RenderGl, BitmapLabelDrawsAtTheRasterPosition)
