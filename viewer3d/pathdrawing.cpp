@@ -1,5 +1,6 @@
 #include "viewer3d/pathdrawing.h"
 
+#include "viewer3d/scene/vexlbatch.h"
 #include "viewer3d/scene/vexlscene.h"
 
 #include <QObject>
@@ -336,10 +337,6 @@ void TPathDrawing::PassOpaque(bool Draft) { Draw(GL_FRONT_AND_BACK, Draft); }
 void TPathDrawing::drawStrips(const std::array<float, 3> &factor)
 {
     QOpenGLContext *ctx = QOpenGLContext::currentContext();
-    using MultiDraw = void (*)(GLenum, const GLint *, const GLsizei *, GLsizei);
-    static MultiDraw multiDraw = nullptr;
-    if (!multiDraw)
-        multiDraw = reinterpret_cast<MultiDraw>(ctx->getProcAddress("glMultiDrawArrays"));
     const vexl::TVexlScene *scene = Scene();
     const int buffer = collectVisibleStrips(scene && scene->InMotion()) ? 3 : 0;
     // Moving frames teach the budget what this renderer draws in the time.
@@ -351,6 +348,10 @@ void TPathDrawing::drawStrips(const std::array<float, 3> &factor)
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisable(GL_LINE_STIPPLE);
+    // Flushed every quarter of the lines, so that a software renderer
+    // rasterizes one part while it bins the next.
+    const size_t flushEvery = std::max<size_t>(20000, drawnLineVertexes_ / 4);
+    size_t sinceFlush = 0;
     for (size_t b = 0; b < visibleFirsts_.size(); ++b) {
         const std::vector<int> &firsts = visibleFirsts_[b], &counts = visibleCounts_[b];
         if (firsts.empty())
@@ -360,12 +361,7 @@ void TPathDrawing::drawStrips(const std::array<float, 3> &factor)
             c[k] = GLubyte(std::lround(std::clamp(float(stripColours_[b][size_t(k)]) * factor[size_t(k)], 0.0f, 255.0f)));
         c[3] = stripColours_[b][3];
         glColor4ubv(c);
-        if (multiDraw) {
-            multiDraw(GL_LINE_STRIP, firsts.data(), counts.data(), GLsizei(firsts.size()));
-        } else {
-            for (size_t s = 0; s < firsts.size(); ++s)
-                glDrawArrays(GL_LINE_STRIP, firsts[s], counts[s]);
-        }
+        vexl::DrawLineStrips(firsts.data(), counts.data(), firsts.size(), flushEvery, sinceFlush);
     }
     if (timed) {
         glFinish();

@@ -29,6 +29,32 @@ std::size_t fixedMotionBudget = 0;
 constexpr double LodPixels = 0.5; // the most a coarse level may lie off the full detail
 } // namespace
 
+void DrawLineStrips(const int *firsts, const int *counts, std::size_t n, std::size_t flushEvery,
+                    std::size_t &sinceFlush)
+{
+    using MultiDraw = void (*)(GLenum, const GLint *, const GLsizei *, GLsizei);
+    static MultiDraw multiDraw = nullptr;
+    if (!multiDraw)
+        if (QOpenGLContext *ctx = QOpenGLContext::currentContext())
+            multiDraw = reinterpret_cast<MultiDraw>(ctx->getProcAddress("glMultiDrawArrays"));
+    for (std::size_t from = 0; from < n;) {
+        std::size_t to = from;
+        while (to < n && sinceFlush < flushEvery)
+            sinceFlush += std::size_t(counts[to++]);
+        if (multiDraw) {
+            multiDraw(GL_LINE_STRIP, firsts + from, counts + from, GLsizei(to - from));
+        } else {
+            for (std::size_t s = from; s < to; ++s)
+                glDrawArrays(GL_LINE_STRIP, firsts[s], counts[s]);
+        }
+        if (sinceFlush >= flushEvery) {
+            glFlush();
+            sinceFlush = 0;
+        }
+        from = to;
+    }
+}
+
 void TVexlBatch::SetLevelOfDetail(bool on) { levelOfDetail = on; }
 void TVexlBatch::SetMotionBudget(std::size_t vertexes) { fixedMotionBudget = vertexes; }
 
@@ -300,10 +326,6 @@ bool TVexlBatch::drawLevels(Lists &l, TVexlScene *scene, const double *clip, con
         }
     }
     QOpenGLContext *ctx = QOpenGLContext::currentContext();
-    using MultiDraw = void (*)(GLenum, const GLint *, const GLsizei *, GLsizei);
-    static MultiDraw multiDraw = nullptr;
-    if (!multiDraw)
-        multiDraw = reinterpret_cast<MultiDraw>(ctx->getProcAddress("glMultiDrawArrays"));
     // Moving frames teach the budget what this renderer draws in the time.
     if (moving)
         glFinish();
@@ -315,12 +337,9 @@ bool TVexlBatch::drawLevels(Lists &l, TVexlScene *scene, const double *clip, con
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void *>(l.coarseVertexes * 3 * sizeof(float)));
     }
     ctx->functions()->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    if (multiDraw) {
-        multiDraw(GL_LINE_STRIP, firsts_.data(), counts_.data(), GLsizei(firsts_.size()));
-    } else {
-        for (std::size_t s = 0; s < firsts_.size(); ++s)
-            glDrawArrays(GL_LINE_STRIP, firsts_[s], counts_[s]);
-    }
+    std::size_t sinceFlush = 0;
+    DrawLineStrips(firsts_.data(), counts_.data(), firsts_.size(), std::max<std::size_t>(20000, vertexes / 4),
+                   sinceFlush);
     if (moving) {
         glFinish();
         budget_.Measured(vertexes,
@@ -415,11 +434,16 @@ void TVexlBatch::Draw(TVexlScene *scene, int pass)
         } // unlit shapes draw in the current colour, as each would alone
         f->glBindBuffer(GL_ARRAY_BUFFER, 0);
         const GLenum mode = l.key.points ? GL_POINTS : GL_LINES;
+        std::size_t sinceFlush = 0; // flushed as DrawLineStrips does
         for (const Cell &c : l.cells) {
             if (outsideView(c, clip, marginX, marginY))
                 continue;
             drawn_ += std::size_t(c.count);
             glDrawArrays(mode, c.first, c.count);
+            if ((sinceFlush += std::size_t(c.count)) >= 100000) {
+                glFlush();
+                sinceFlush = 0;
+            }
         }
         glPopClientAttrib();
         glPopAttrib();

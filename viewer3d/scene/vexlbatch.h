@@ -22,6 +22,14 @@ namespace vexl {
 class TVexlObject;
 class TVexlScene;
 
+// Draws n line strips of the bound vertex array in as few calls as the GL
+// allows. A software renderer bins a frame's lines on the calling thread and
+// then rasterizes them on its own threads; a flush after every flushEvery
+// vertexes (counted on in sinceFlush across calls) lets it rasterize one part
+// while the next is binned.
+void DrawLineStrips(const int *firsts, const int *counts, std::size_t n, std::size_t flushEvery,
+                    std::size_t &sinceFlush);
+
 struct TVexlBatchKey
 {
     bool points = false;
