@@ -1,5 +1,6 @@
 #include "viewer3d/scene/vexlscene.h"
 
+#include "viewer3d/scene/vexlaccum.h"
 #include "viewer3d/scene/vexlcamera.h"
 
 #include <GL/glu.h>
@@ -154,28 +155,41 @@ void TVexlScene::RenderPass(TVexlScene *, int Pass, int Mode)
         glPopAttrib();
         return;
     case 9:
-    case 10:
+    case 10: {
         // Both act only for lights that cast shadows into the stencil; without such
         // lights (the shadow-light count is 0) the passes draw nothing.
         if (!shadows_ || shadowLights_ <= 0)
             return;
+        // With several shadow lights and AccumShadows the frame is an average:
+        // one image per light accumulated, the lit image weighted in.
+        const bool average = accumShadows_ && shadowLights_ > 1;
+        const float weight = 1.0f / float(shadowLights_ + 1);
+        if (average && !accum_)
+            accum_ = std::make_unique<TVexlAccumBuffer>();
         if (Pass == 9) {
             glGetDoublev(GL_MODELVIEW_MATRIX, view_.data());
             const GLfloat none[4] = {0, 0, 0, 0};
             glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
-            if (!accumShadows_) {
+            if (average) {
+                accum_->Load(weight);
+            } else if (!accumShadows_) {
                 blendEquationReverseSubtract();
                 glBlendFunc(GL_ONE, GL_ONE);
                 glEnable(GL_BLEND);
             }
             RenderChildren(this, Pass, Mode);
             glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambientFloats_.data());
-            if (!accumShadows_)
+            if (average)
+                accum_->Return(1.2f);
+            else if (!accumShadows_)
                 glDisable(GL_BLEND);
         } else {
             RenderChildren(this, Pass, Mode);
+            if (average)
+                accum_->Accumulate(weight);
         }
         return;
+    }
     case 11:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_BLEND);

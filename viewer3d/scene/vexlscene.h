@@ -5,11 +5,13 @@
 #include "viewer3d/scene/vexlobject.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vexl {
 
 class TVexlCamera;
+class TVexlAccumBuffer;
 
 // What the scene asks of a panel that shows it.
 class TVexlScenePanel
@@ -58,6 +60,8 @@ public:
     TVexlCamera *CurrentCamera() const { return camera_; }
     const TGLMatrixd4 &ViewMatrix() const { return view_; }
     int ShadowLightCount() const { return shadowLights_; }
+    // A light that casts shadows in this frame counts itself (in pass 8).
+    void AddShadowLight() { ++shadowLights_; }
 
     void Changed(TVexlPersistent *Sender) override;
     void RenderPass(TVexlScene *Scene, int Pass, int Mode) override;
@@ -94,6 +98,7 @@ private:
     std::vector<TVexlObject *> nameTable_;
     bool picking_ = false;
     bool inMotion_ = false;
+    std::unique_ptr<TVexlAccumBuffer> accum_; // made when a frame first needs it
     std::vector<TVexlScenePanel *> panels_;
     TGLMatrixd4 view_ = IdentityMatrix;
     TVexlCamera *camera_ = nullptr;

@@ -1,5 +1,6 @@
 #include "glfixture.h"
 
+#include "viewer3d/scene/vexlaccum.h"
 #include "viewer3d/scene/vexlbatch.h"
 #include "viewer3d/scene/vexlcamera.h"
 #include "viewer3d/scene/vexllight.h"
@@ -313,6 +314,88 @@ TEST_F(RenderGl, ALargeTreeFarAwayDrawsCoarserLevelsThatLookLikeTheFullDetail)
     EXPECT_LE(root->Batch()->DrawnVertexCount(), coarseVertexes / 3);
     compare(image(), lit, differ);
     EXPECT_LT(differ, lit / 5) << differ << " of " << lit;
+}
+
+TEST_F(RenderGl, TheAccumulationBufferLoadsAddsAndReturnsScaledColoursAndLeavesTheStateAlone)
+{
+    TVexlAccumBuffer accum;
+    ASSERT_TRUE(accum.Available());
+    auto fill = [](float r, float g, float b) {
+        glClearColor(r, g, b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    auto expectPixel = [&](std::array<int, 3> want, const char *what) {
+        const auto p = pixel(50, 50);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[size_t(c)], want[size_t(c)], 2) << what << ", channel " << c;
+    };
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    fill(0.5f, 0.25f, 1.0f);
+    accum.Load(0.5f); // sums 0.25, 0.125, 0.5
+    fill(0.2f, 0.4f, 0.6f);
+    accum.Accumulate(0.5f); // sums 0.35, 0.325, 0.8
+    fill(0, 0, 0);
+    accum.Return(2); // 0.7, 0.65, 1.6 clamped to 1
+    expectPixel({179, 166, 255}, "returned times 2");
+    accum.Return(1);
+    expectPixel({89, 83, 204}, "returned times 1");
+    fill(1, 1, 1);
+    accum.Accumulate(-0.5f); // sums -0.15, -0.175, 0.3: below 0 returns 0
+    accum.Return(1);
+    expectPixel({0, 0, 77}, "negative sums");
+    // The colour write mask holds for the return; the blending and the bound
+    // framebuffer are the frame's own again.
+    fill(1, 1, 1);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+    accum.Load(0.5f); // the mask does not limit the sums: 0.5 throughout
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    fill(0, 1, 0);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+    accum.Return(1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    expectPixel({128, 255, 128}, "green masked off");
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLint source = 0, bound = 0;
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    EXPECT_EQ(source, GL_SRC_ALPHA);
+    glGetIntegerv(0x8CA6 /* GL_DRAW_FRAMEBUFFER_BINDING */, &bound);
+    EXPECT_EQ(GLuint(bound), fbo->handle());
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+// A light that casts shadows counts itself in the volume pass, as shadow-casting lights do.
+class CountedShadowLight : public TVexlLight
+{
+public:
+    void PassShadowVolumes() override
+    {
+        if (Scene())
+            Scene()->AddShadowLight();
+    }
+};
+
+TEST_F(RenderGl, WithSeveralShadowLightsTheAccumulatedFrameIsTheirAverageWeighted)
+{
+    MakeLine(root, {-5, 0.1, 0}, {5, 0.1, 0}, 0x0000FF, "L")->SetSmooth(false);
+    auto red = [&] {
+        scene.Render(cam, W, H, false);
+        return pixel(30, 50)[0];
+    };
+    const int plain = red();
+    ASSERT_GT(plain, 100);
+    scene.SetShadows(true);
+    scene.SetAccumShadows(true);
+    auto *first = new CountedShadowLight;
+    first->SetParentComponent(&scene);
+    const int oneLight = red();
+    EXPECT_EQ(scene.ShadowLightCount(), 1);
+    auto *second = new CountedShadowLight;
+    second->SetParentComponent(&scene);
+    const int twoLights = red();
+    EXPECT_EQ(scene.ShadowLightCount(), 2);
+    // Pass 9 loads a third of the frame and returns it times 1.2; no receiver adds to it here.
+    EXPECT_NEAR(twoLights, oneLight * 0.4, 3) << "plain " << plain << ", one light " << oneLight;
 }
 
 TEST_F(RenderGl, BitmapLabelDrawsAtTheRasterPosition)
