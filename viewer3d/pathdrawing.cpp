@@ -341,8 +341,6 @@ void TPathDrawing::drawStrips(const std::array<float, 3> &factor)
     const int buffer = collectVisibleStrips(scene && scene->InMotion()) ? 3 : 0;
     // Moving frames teach the budget what this renderer draws in the time.
     const bool timed = scene && scene->InMotion() && buffer == 3;
-    if (timed)
-        glFinish();
     const auto start = std::chrono::steady_clock::now();
     ctx->functions()->glBindBuffer(GL_ARRAY_BUFFER, buffers_[size_t(buffer)]);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);

@@ -327,8 +327,6 @@ bool TVexlBatch::drawLevels(Lists &l, TVexlScene *scene, const double *clip, con
     }
     QOpenGLContext *ctx = QOpenGLContext::currentContext();
     // Moving frames teach the budget what this renderer draws in the time.
-    if (moving)
-        glFinish();
     const auto start = std::chrono::steady_clock::now();
     ctx->functions()->glBindBuffer(GL_ARRAY_BUFFER, l.coarse);
     glVertexPointer(3, GL_FLOAT, 0, nullptr);
