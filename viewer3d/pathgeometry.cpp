@@ -202,10 +202,7 @@ void PathGeometry::buildLines(const std::vector<PathRecord> &records)
         vertexes += g.vertexCount();
         strips += g.stripCounts.size();
     }
-    lines.positions.reserve(3 * vertexes);
-    lines.colours.reserve(4 * vertexes);
-    lines.stripFirsts.reserve(strips);
-    lines.stripCounts.reserve(strips);
+    lines.reserve(vertexes, strips);
     for (size_t c = 0; c < binned.size(); ++c) {
         Group &g = binned[c];
         if (g.stripCounts.empty())

@@ -244,6 +244,22 @@ std::array<double, 16> lookAt(Point3 eye, double fovy, double aspect, bool ortho
     return clip;
 }
 
+// A wavy 3D path of that many moves, its first half white and its second green,
+// with its levels.
+PathGeometry wavyPath(int moves)
+{
+    std::vector<PathRecord> records;
+    Point3 at{0, 0, 0};
+    for (int k = 0; k < moves; ++k) {
+        const Point3 next{k * 0.005, 3 * std::sin(k * 0.01) + 0.2 * std::sin(k * 0.3), 0.5 * std::cos(k * 0.02)};
+        records.push_back(line(PathKind::Feed, at, next, k < moves / 2 ? 0xFFFFFF : 0x00FF00));
+        at = next;
+    }
+    PathGeometry g;
+    g.build(records);
+    return g;
+}
+
 // Window position in pixels of a point seen through clip.
 std::array<double, 2> onScreen(const std::array<double, 16> &clip, const float *p, double width, double height)
 {
@@ -265,16 +281,7 @@ double distanceToSegment(std::array<double, 2> p, std::array<double, 2> a, std::
 
 TEST(PathGeometryLevels, TheChosenLevelStaysWithinHalfAPixelOfTheFullDetailOnScreen)
 {
-    // A wavy path with helical arcs, 3D throughout.
-    std::vector<PathRecord> records;
-    Point3 at{0, 0, 0};
-    for (int k = 0; k < 20000; ++k) {
-        const Point3 next{k * 0.005, 3 * std::sin(k * 0.01) + 0.2 * std::sin(k * 0.3), 0.5 * std::cos(k * 0.02)};
-        records.push_back(line(PathKind::Feed, at, next, k < 10000 ? 0xFFFFFF : 0x00FF00));
-        at = next;
-    }
-    PathGeometry g;
-    g.build(records);
+    const PathGeometry g = wavyPath(20000);
     const double width = 400, height = 300;
     struct View {
         Point3 eye;
@@ -330,21 +337,9 @@ TEST(PathGeometryLevels, TheChosenLevelStaysWithinHalfAPixelOfTheFullDetailOnScr
 
 namespace {
 
-// A wavy 3D path of 40000 moves in two colours, with its levels.
-const PathGeometry &wavyPath()
+const PathGeometry &wavyPath40000()
 {
-    static const PathGeometry g = [] {
-        std::vector<PathRecord> records;
-        Point3 at{0, 0, 0};
-        for (int k = 0; k < 40000; ++k) {
-            const Point3 next{k * 0.005, 3 * std::sin(k * 0.01) + 0.2 * std::sin(k * 0.3), 0.5 * std::cos(k * 0.02)};
-            records.push_back(line(PathKind::Feed, at, next, k < 20000 ? 0xFFFFFF : 0x00FF00));
-            at = next;
-        }
-        PathGeometry built;
-        built.build(records);
-        return built;
-    }();
+    static const PathGeometry g = wavyPath(40000);
     return g;
 }
 
@@ -361,7 +356,7 @@ size_t chosenVertexes(const PathGeometry &g, const std::vector<int> &levels)
 
 TEST(PathGeometryLevels, ABudgetCoarsensTheRunsWhoseNextStepShowsLeastUntilTheyFit)
 {
-    const PathGeometry &g = wavyPath();
+    const PathGeometry &g = wavyPath40000();
     ASSERT_GE(g.runs.size(), 8u);
     const double width = 400, height = 300;
     // A slanted perspective view: the near runs show their errors larger.
@@ -408,7 +403,7 @@ TEST(PathGeometryLevels, ABudgetCoarsensTheRunsWhoseNextStepShowsLeastUntilTheyF
 
 TEST(PathGeometryLevels, ARunTooNearForItsFirstLevelAsksForTheFullDetailUnlessTheBudgetForbidsIt)
 {
-    const PathGeometry &g = wavyPath();
+    const PathGeometry &g = wavyPath40000();
     const double width = 400, height = 300;
     const auto near = lookAt({10, 2, 3}, 60, width / height, false); // the eye among the runs
     std::vector<int> levels;

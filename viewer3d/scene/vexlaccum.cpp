@@ -132,24 +132,10 @@ void TVexlAccumBuffer::drawQuad(unsigned texture, float scale)
     glPopAttrib();
 }
 
-void TVexlAccumBuffer::Load(float value)
-{
-    if (!prepare())
-        return;
-    copyColour();
-    QOpenGLExtraFunctions *f = QOpenGLContext::currentContext()->extraFunctions();
-    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sums_->handle());
-    glPushAttrib(GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT);
-    glViewport(0, 0, viewport_[2], viewport_[3]);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_BLEND);
-    drawQuad(colour_->texture(), value);
-    glPopAttrib();
-    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawBinding_));
-    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding_));
-}
+void TVexlAccumBuffer::Load(float value) { intoSums(value, false); }
+void TVexlAccumBuffer::Accumulate(float value) { intoSums(value, true); }
 
-void TVexlAccumBuffer::Accumulate(float value)
+void TVexlAccumBuffer::intoSums(float value, bool add)
 {
     if (!prepare())
         return;
@@ -159,9 +145,13 @@ void TVexlAccumBuffer::Accumulate(float value)
     glPushAttrib(GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT);
     glViewport(0, 0, viewport_[2], viewport_[3]);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    f->glBlendEquation(GL_FUNC_ADD);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glEnable(GL_BLEND); // drawQuad keeps the blending it finds
+    if (add) {
+        f->glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glEnable(GL_BLEND); // drawQuad keeps the blending it finds
+    } else {
+        glDisable(GL_BLEND);
+    }
     drawQuad(colour_->texture(), value);
     glPopAttrib();
     f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawBinding_));

@@ -31,6 +31,7 @@ public:
 private:
     bool prepare();
     void copyColour();
+    void intoSums(float value, bool add); // the colour buffer times value into the sums
     void drawQuad(unsigned texture, float scale);
 
     std::unique_ptr<QOpenGLFramebufferObject> sums_, colour_;

@@ -107,12 +107,8 @@ double TVexlStrips::pixelsPerUnit(const Cell &cell, const double clip[16], doubl
     double ndc[2][2] = {{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()},
                         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}};
     for (int corner = 0; corner < 8; ++corner) {
-        const double x = corner & 1 ? cell.max[0] : cell.min[0];
-        const double y = corner & 2 ? cell.max[1] : cell.min[1];
-        const double z = corner & 4 ? cell.max[2] : cell.min[2];
         double v[4];
-        for (int r = 0; r < 4; ++r)
-            v[r] = clip[r] * x + clip[4 + r] * y + clip[8 + r] * z + clip[12 + r];
+        clipCorner(cell, clip, corner, v);
         if (!(v[3] > 0))
             return std::numeric_limits<double>::infinity();
         wMin = std::min(wMin, v[3]);
@@ -219,10 +215,7 @@ void TVexlStrips::buildCoarse(const Group &ordered, const TGLArrayd3 &lo, const 
             vertexes += g.vertexCount();
             strips += g.stripCounts.size();
         }
-    coarse.positions.reserve(3 * vertexes);
-    coarse.colours.reserve(4 * vertexes);
-    coarse.stripFirsts.reserve(strips);
-    coarse.stripCounts.reserve(strips);
+    coarse.reserve(vertexes, strips);
     runs.reserve(pieces.size());
     for (size_t r = 0; r < pieces.size(); ++r) {
         Cell run = boxes[r];
@@ -242,16 +235,21 @@ void TVexlStrips::buildCoarse(const Group &ordered, const TGLArrayd3 &lo, const 
     }
 }
 
+void TVexlStrips::clipCorner(const Cell &cell, const double clip[16], int corner, double v[4])
+{
+    const double x = corner & 1 ? cell.max[0] : cell.min[0];
+    const double y = corner & 2 ? cell.max[1] : cell.min[1];
+    const double z = corner & 4 ? cell.max[2] : cell.min[2];
+    for (int r = 0; r < 4; ++r)
+        v[r] = clip[r] * x + clip[4 + r] * y + clip[8 + r] * z + clip[12 + r];
+}
+
 bool TVexlStrips::outside(const Cell &cell, const double clip[16])
 {
     int beyond[6] = {};
     for (int corner = 0; corner < 8; ++corner) {
-        const double x = corner & 1 ? cell.max[0] : cell.min[0];
-        const double y = corner & 2 ? cell.max[1] : cell.min[1];
-        const double z = corner & 4 ? cell.max[2] : cell.min[2];
         double v[4];
-        for (int r = 0; r < 4; ++r)
-            v[r] = clip[r] * x + clip[4 + r] * y + clip[8 + r] * z + clip[12 + r];
+        clipCorner(cell, clip, corner, v);
         beyond[0] += v[0] < -v[3];
         beyond[1] += v[0] > v[3];
         beyond[2] += v[1] < -v[3];

@@ -18,6 +18,13 @@ struct TVexlStrips {
         std::vector<std::uint8_t> colours; // r, g, b, a per vertex
         std::vector<int> stripFirsts, stripCounts; // line strips
         std::size_t vertexCount() const { return positions.size() / 3; }
+        void reserve(std::size_t vertexes, std::size_t strips)
+        {
+            positions.reserve(3 * vertexes);
+            colours.reserve(4 * vertexes);
+            stripFirsts.reserve(strips);
+            stripCounts.reserve(strips);
+        }
         void clear()
         {
             positions.clear();
@@ -73,6 +80,8 @@ struct TVexlStrips {
     static double pixelsPerUnit(const Cell &cell, const double clip[16], double width, double height);
     // Whether the whole box lies beyond one of the six clip planes.
     static bool outside(const Cell &cell, const double clip[16]);
+    // One of the box's eight corners (bits 0, 1, 2: max of x, y, z) through clip.
+    static void clipCorner(const Cell &cell, const double clip[16], int corner, double v[4]);
 
     // The level each run draws at in this view into levels (-1: outside the
     // view): the coarsest within maxPixels. With a budget (vertexes, 0 for none)
