@@ -116,6 +116,7 @@ int main(int argc, char **argv)
     window.Camera()->Reset();
     window.Camera()->ChangeFOV(135);
     orbit("whole path in view");
+    orbit("whole path in view, the next drag");
     // The still view after the drag draws within half a pixel again.
     {
         const int stills = 5;

@@ -189,7 +189,10 @@ int main(int argc, char **argv)
     cam->SetFarClipPlane(3000);
     cam->SetFOVY(2 * std::atan(330.0 / 693.0) * 180 / M_PI);
     orbit("whole part in view");
-    orbit("whole part in view, moving (a mouse drag)", true);
+    // The budget of moving frames is learnt in the first few frames of the first
+    // drag and kept for the next.
+    orbit("whole part in view, moving (the first drag)", true);
+    orbit("whole part in view, moving (the next drag)", true);
     TVexlBatch::SetLevelOfDetail(false);
     orbit("whole part in view, every vertex (no coarser levels)");
     TVexlBatch::SetLevelOfDetail(true);

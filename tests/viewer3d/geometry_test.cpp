@@ -434,12 +434,12 @@ TEST(FrameBudget, StepsDownWhenFramesAreSlowUpWhenTheyAreFastAndIgnoresViewsThat
         double ms;
         size_t expected; // budget after the step
     };
-    // target 30 ms; the budget starts at StartVertexes (250000)
+    // target 30 ms; the budget starts at StartVertexes (150000)
     const Step steps[] = {
-        {250000, 60, 175000},  // twice too slow: at most 0.7 a step
-        {175000, 33, 159090},  // a little slow: in proportion
-        {159090, 15, 198862},  // fast and at the budget: at most 1.25 a step
-        {20000, 10, 198862},   // fast, but the view needed far fewer: nothing learnt
+        {150000, 90, 75000},   // three times too slow: at most halved a step
+        {75000, 33, 68181},    // a little slow: in proportion
+        {68181, 15, 85226},    // fast and at the budget: at most 1.25 a step
+        {20000, 10, 85226},    // fast, but the view needed far fewer: nothing learnt
         {20000, 100, 50000},   // slow at few vertexes: not below the least budget
         {50000, 0, 50000},     // no time: nothing learnt
     };

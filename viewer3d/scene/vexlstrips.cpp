@@ -313,8 +313,9 @@ void TVexlFrameBudget::Measured(size_t vertexes, double milliseconds, double tar
     // says nothing about the limit.
     if (milliseconds <= target && vertexes < budget_ * 9 / 10)
         return;
-    // Bounded steps: one slow frame (another program busy) does not halve the next.
-    const double factor = std::clamp(target / milliseconds, 0.7, 1.25);
+    // Bounded steps: one slow frame (another program busy) does not wipe out the
+    // picture of the next, and a fast one grows it gently.
+    const double factor = std::clamp(target / milliseconds, 0.5, 1.25);
     budget_ = std::max(MinVertexes, size_t(double(std::max(vertexes, MinVertexes)) * factor));
 }
 

@@ -105,7 +105,7 @@ public:
     // A moving frame drew this many vertexes in this time.
     void Measured(std::size_t vertexes, double milliseconds, double targetMilliseconds);
     static constexpr std::size_t MinVertexes = 50000; // below, the picture says too little
-    static constexpr std::size_t StartVertexes = 250000;
+    static constexpr std::size_t StartVertexes = 150000;
 
 private:
     std::size_t budget_ = StartVertexes;
