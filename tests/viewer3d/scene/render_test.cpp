@@ -390,6 +390,7 @@ TEST_F(RenderGl, WithSeveralShadowLightsTheAccumulatedFrameIsTheirAverageWeighte
     first->SetParentComponent(&scene);
     const int oneLight = red();
     EXPECT_EQ(scene.ShadowLightCount(), 1);
+    EXPECT_NEAR(oneLight, plain, 2) << "one shadow light: no average";
     auto *second = new CountedShadowLight;
     second->SetParentComponent(&scene);
     const int twoLights = red();
