@@ -46,7 +46,24 @@ struct StripWriter {
         vertex(b);
         ++group.stripCounts.back();
     }
+    // The chords of an arc record, ending exactly on its end point.
+    void arc(const PathRecord &r)
+    {
+        const int chords = PathGeometry::arcChords(r);
+        Point3 previous = r.start;
+        for (int k = 1; k <= chords; ++k) {
+            const Point3 next = k == chords ? r.end : arcPointAt(r, double(k) / chords);
+            segment(previous, next);
+            previous = next;
+        }
+    }
 };
+
+// An arc with numbers to draw; its start and end are checked with every record.
+bool drawableArc(const PathRecord &r)
+{
+    return finite(r.centre) && std::isfinite(r.radius) && std::isfinite(r.startAngle) && std::isfinite(r.sweep);
+}
 
 } // namespace
 
@@ -100,18 +117,8 @@ void PathGeometry::buildLevels(const std::vector<PathRecord> &records)
             continue;
         if (r.kind == PathKind::Feed) {
             StripWriter(ordered, lo, hi, r.color).segment(r.start, r.end);
-        } else if (r.kind == PathKind::Arc) {
-            if (!finite(r.centre) || !std::isfinite(r.radius) || !std::isfinite(r.startAngle) ||
-                !std::isfinite(r.sweep))
-                continue;
-            StripWriter w(ordered, lo, hi, r.color);
-            const int chords = arcChords(r);
-            Point3 previous = r.start;
-            for (int k = 1; k <= chords; ++k) {
-                const Point3 next = k == chords ? r.end : arcPointAt(r, double(k) / chords);
-                w.segment(previous, next);
-                previous = next;
-            }
+        } else if (r.kind == PathKind::Arc && drawableArc(r)) {
+            StripWriter(ordered, lo, hi, r.color).arc(r);
         }
     }
     buildCoarse(ordered, lo, hi, records.size() > 10000);
@@ -174,18 +181,10 @@ void PathGeometry::buildLines(const std::vector<PathRecord> &records)
             break;
         }
         case PathKind::Arc: {
-            if (!finite(r.centre) || !std::isfinite(r.radius) || !std::isfinite(r.startAngle) ||
-                !std::isfinite(r.sweep))
+            if (!drawableArc(r))
                 continue;
             const size_t c = cellOf(r.start);
-            StripWriter w(binned[c], binMin[c], binMax[c], r.color);
-            const int chords = arcChords(r);
-            Point3 previous = r.start;
-            for (int k = 1; k <= chords; ++k) {
-                const Point3 next = k == chords ? r.end : arcPointAt(r, double(k) / chords);
-                w.segment(previous, next);
-                previous = next;
-            }
+            StripWriter(binned[c], binMin[c], binMax[c], r.color).arc(r);
             break;
         }
         case PathKind::DrillMark: {
