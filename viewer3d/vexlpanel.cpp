@@ -121,22 +121,10 @@ void TVexlPanelControl::truck(TVexlPanel *Panel, TVexlCamera *camera, int X, int
     // the inverse of the camera's transform), so the drag is measured there: the
     // view of the state at the press without that inverse, unprojected at the
     // depth of the target. The point under the mouse then follows the mouse.
-    Panel->MakeCurrent();
-    const int w = Panel->PixelWidth(), h = Panel->PixelHeight();
-    if (w <= 0 || h <= 0)
-        return;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    camera->Apply(w, h, -1);
     GLdouble projection[16], modelView[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    if (!Panel->ViewMatrices(projection, modelView))
+        return;
+    const int w = Panel->PixelWidth(), h = Panel->PixelHeight();
 
     TGLMatrixd4 view;
     std::copy(modelView, modelView + 16, view.begin());
@@ -386,6 +374,26 @@ void TVexlPanel::applyOptions()
     else
         glDisable(GL_CULL_FACE);
     applied_ = options_;
+}
+
+bool TVexlPanel::ViewMatrices(double projection[16], double modelView[16])
+{
+    const int w = PixelWidth(), h = PixelHeight();
+    if (!camera_ || w <= 0 || h <= 0)
+        return false;
+    MakeCurrent();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    camera_->Apply(w, h, -1);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    return true;
 }
 
 void TVexlPanel::RenderScene(int Width, int Height, bool Quick)

@@ -111,6 +111,10 @@ public:
     std::function<void(TVexlPanel *)> BeforDraw, BeforFlush, AfterDraw;
 
     void MakeCurrent();
+    // The projection and model-view matrices the camera gives at the panel's
+    // pixel size (column-major), with this panel's context made current and the
+    // GL's own matrices left as they were; false without a camera or a size.
+    bool ViewMatrices(double projection[16], double modelView[16]);
     void Paint(); // draws a frame now
     void Repaint() override { Paint(); }
     virtual void RenderScene(int Width, int Height, bool Quick);

@@ -73,20 +73,9 @@ struct WindowTest : ::testing::Test
     QPointF project(const Point3 &p)
     {
         vexl::TVexlPanel *panel = window->VexlPanel1;
-        panel->MakeCurrent();
-        const int w = panel->PixelWidth(), h = panel->PixelHeight();
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        window->Camera()->Apply(w, h, -1);
         GLdouble proj[16], mv[16];
-        glGetDoublev(GL_PROJECTION_MATRIX, proj);
-        glGetDoublev(GL_MODELVIEW_MATRIX, mv);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        EXPECT_TRUE(panel->ViewMatrices(proj, mv));
+        const int w = panel->PixelWidth(), h = panel->PixelHeight();
         const GLint vp[4] = {0, 0, w, h};
         GLdouble x, y, z;
         gluProject(p[0], p[1], p[2], mv, proj, vp, &x, &y, &z);
