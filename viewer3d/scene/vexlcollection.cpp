@@ -139,7 +139,7 @@ bool TVexlVertex3CI::ReadProp(std::string_view name, const VexlValue &v)
         SetCoord(k, v.number());
         return true;
     }
-    if (name == "Color" && v.kind == VexlValue::Kind::Int && v.i >= INT32_MIN && v.i <= INT32_MAX) {
+    if (name == "Color" && v.isInt32()) {
         SetColor(TColor(v.i));
         return true;
     }
@@ -199,7 +199,7 @@ void TVexlFace3CI::WriteProps(VexlPropWriter w) const
 
 bool TVexlFace3CI::ReadProp(std::string_view name, const VexlValue &v)
 {
-    if (v.kind != VexlValue::Kind::Int || v.i < INT32_MIN || v.i > INT32_MAX)
+    if (!v.isInt32())
         return false;
     int k = name == "A" ? 0 : name == "B" ? 1 : name == "C" ? 2 : -1;
     if (k >= 0) {

@@ -132,7 +132,7 @@ bool TVexlLight::ReadProp(std::string_view name, const VexlValue &v)
     if (TVexlObject::ReadProp(name, v))
         return true;
     if (name == "Color") {
-        if (v.kind != VexlValue::Kind::Int || v.i < INT32_MIN || v.i > INT32_MAX)
+        if (!v.isInt32())
             return false;
         SetColor(TColor(v.i));
         return true;

@@ -146,7 +146,7 @@ bool TVexlFaceMaterial::ReadProp(std::string_view name, const VexlValue &v)
     static const char *names[] = {"Ambient", "Diffuse", "Specular", "Emission"};
     for (int k = 0; k < 4; ++k)
         if (name == names[k]) {
-            if (v.kind != VexlValue::Kind::Int || v.i < INT32_MIN || v.i > INT32_MAX)
+            if (!v.isInt32())
                 return false;
             SetColor(k, TColor(v.i));
             return true;

@@ -53,7 +53,7 @@ bool readBool(const VexlValue &v, bool &out)
 
 bool readColor(const VexlValue &v, TColor &out)
 {
-    if (v.kind != VexlValue::Kind::Int || v.i < INT32_MIN || v.i > INT32_MAX)
+    if (!v.isInt32())
         return false;
     out = TColor(v.i);
     return true;
@@ -785,7 +785,7 @@ bool TVexlObject::ReadColoredProp(std::string_view name, const VexlValue &v)
     if (TakePrefix(name, "Material"))
         return Material().ReadProp(name, v);
     if (name == "MaterialIndex") {
-        if (v.kind != VexlValue::Kind::Int || v.i < INT32_MIN || v.i > INT32_MAX)
+        if (!v.isInt32())
             return false;
         SetMaterialIndex(int(v.i));
         return true;

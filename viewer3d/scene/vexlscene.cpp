@@ -313,8 +313,7 @@ bool TVexlScene::ReadProp(std::string_view name, const VexlValue &v)
 {
     if (TVexlObject::ReadProp(name, v))
         return true;
-    if ((name == "BackgroundColor" || name == "SceneAmbientColor") && v.kind == VexlValue::Kind::Int
-        && v.i >= INT32_MIN && v.i <= INT32_MAX) {
+    if ((name == "BackgroundColor" || name == "SceneAmbientColor") && v.isInt32()) {
         name == "BackgroundColor" ? SetBackgroundColor(TColor(v.i)) : SetSceneAmbientColor(TColor(v.i));
         return true;
     }

@@ -14,7 +14,7 @@ constexpr double degToRad = M_PI / 180.0;
 
 bool readInt(const VexlValue &v, int &out)
 {
-    if (v.kind != VexlValue::Kind::Int || v.i < INT32_MIN || v.i > INT32_MAX)
+    if (!v.isInt32())
         return false;
     out = int(v.i);
     return true;

@@ -26,6 +26,8 @@ struct VexlValue
 
     bool isNumber() const { return kind == Kind::Int || kind == Kind::Double; }
     double number() const { return kind == Kind::Int ? double(i) : d; }
+    // Ints, colours and indexes in the scene classes are 32-bit; a wider value is refused.
+    bool isInt32() const { return kind == Kind::Int && i >= INT32_MIN && i <= INT32_MAX; }
 };
 
 struct VexlProp
