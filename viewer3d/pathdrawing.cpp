@@ -51,7 +51,6 @@ void TPathDrawing::startLevels()
     coarseFirsts_.clear();
     coarseCounts_.clear();
     coarseColours_.clear();
-    bufferVertexes_[3] = 0;
     if (!records_ || records_->empty())
         return;
     // The first frame need not wait for the coarse levels: they follow from a
@@ -154,7 +153,6 @@ void TPathDrawing::upload()
 void TPathDrawing::fill(int k, PathGeometry::Group &g)
 {
     QOpenGLFunctions *f = QOpenGLContext::currentContext()->functions();
-    bufferVertexes_[size_t(k)] = g.vertexCount();
     // Strips draw in their one colour each: only rapids and points keep colours.
     const bool strips = k == 0 || k == 3;
     const size_t positionBytes = g.positions.size() * sizeof(float);
@@ -252,7 +250,7 @@ bool TPathDrawing::lightFactor(std::array<float, 3> &k) const
 
 void TPathDrawing::bakeColours(const std::array<float, 3> &k, size_t g)
 {
-    if (k == baked_[g] || !bufferVertexes_[g])
+    if (k == baked_[g] || !counts_[g])
         return;
     // The lit value of each byte once per channel, then a look-up per vertex:
     // an orbit changes the factor every frame.
@@ -270,7 +268,7 @@ void TPathDrawing::bakeColours(const std::array<float, 3> &k, size_t g)
     }
     QOpenGLFunctions *f = QOpenGLContext::currentContext()->functions();
     f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[g]);
-    f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(bufferVertexes_[g] * 3 * sizeof(float)), GLsizeiptr(lit_.size()),
+    f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(counts_[g] * 3 * sizeof(float)), GLsizeiptr(lit_.size()),
                        lit_.data());
     f->glBindBuffer(GL_ARRAY_BUFFER, 0);
     baked_[g] = k;
@@ -411,7 +409,7 @@ void TPathDrawing::Draw(GLenum, bool)
         bakeColours(factor, size_t(g));
         f->glBindBuffer(GL_ARRAY_BUFFER, buffers_[size_t(g)]);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void *>(bufferVertexes_[size_t(g)] * 3 * sizeof(float)));
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void *>(counts_[size_t(g)] * 3 * sizeof(float)));
         if (g == 1) {
             glLineStipple(1, RapidStipple);
             glEnable(GL_LINE_STIPPLE);

@@ -76,10 +76,9 @@ private:
     const std::vector<PathRecord> *records_ = nullptr;
     PathGeometry geometry_; // vertex arrays until they are uploaded; the box stays
     bool dirty_ = false;
-    std::array<size_t, 3> counts_{}; // vertexes of lines, rapids, points
+    std::array<size_t, 3> counts_{}; // vertexes of lines, rapids, points (also in their buffers)
     std::array<unsigned, 4> buffers_{}; // lines, rapids, points, the lines' coarse levels
     std::array<std::vector<std::uint8_t>, 4> colours_; // as read, before lighting (rapids and points)
-    std::array<size_t, 4> bufferVertexes_{};
     std::vector<int> stripFirsts_, stripCounts_;
     std::vector<int> coarseFirsts_, coarseCounts_; // in the coarse levels' buffer
     // Strips are one colour each and draw grouped by colour, in the current
