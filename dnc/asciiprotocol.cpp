@@ -18,6 +18,22 @@ constexpr std::uint8_t kCtrlZ = 26;
 
 int ioError(int err) { return err > 0 ? -err : -5; }
 
+// The bytes a CR or LF becomes under the translation options (any other byte
+// stays itself), the same on the way out and on the way in; returns how many.
+int translateLineEnd(std::uint8_t c, const AsciiOptions &o, std::uint8_t *out)
+{
+    const AsciiEOLTranslation t = c == kLF ? o.lfTranslation : c == kCR ? o.crTranslation : aetNone;
+    if (t == aetStrip)
+        return 0;
+    if ((c == kLF && t == aetAddCRBefore) || (c == kCR && t == aetAddLFAfter)) {
+        out[0] = kCR;
+        out[1] = kLF;
+        return 2;
+    }
+    out[0] = c;
+    return 1;
+}
+
 // The error a status stands for when no error was reported.
 int errorForStatus(int status)
 {
@@ -256,25 +272,14 @@ bool AsciiTransfer::sendBlockPart()
         if (m_blockIndex >= m_bytesInBlock)
             return true;
         const std::uint8_t c = m_block[m_blockIndex++];
-        if (c == kLF) {
-            if (o.lfTranslation == aetAddCRBefore) {
-                put(kCR);
-                put(kLF);
-            } else if (o.lfTranslation != aetStrip) {
-                put(kLF);
-            }
-        } else if (c == kCR) {
-            if (o.crTranslation == aetAddLFAfter) {
-                put(kCR);
-                put(kLF);
-            } else if (o.crTranslation != aetStrip) {
-                put(kCR);
-            }
-        } else if (c == kCtrlZ) {
+        if (c == kCtrlZ) {
             if (o.suppressCtrlZ)
                 return true; // the rest of this block is skipped
         } else {
-            put(c);
+            std::uint8_t out[2];
+            const int n = translateLineEnd(c, o, out);
+            for (int i = 0; i < n; ++i)
+                put(out[i]);
         }
         if (c == o.eolChar && !pace(o.lineDelayMs, o.lineDelayTicks, total))
             return false;
@@ -410,25 +415,11 @@ void AsciiTransfer::collect()
             m_clockStart = m_frame->nowMs();
         }
         const std::uint8_t c = m_frame->getChar();
-        if (c == kLF) {
-            if (o.lfTranslation == aetAddCRBefore) {
-                m_block[m_blockIndex++] = kCR;
-                m_block[m_blockIndex++] = kLF;
-            } else if (o.lfTranslation != aetStrip) {
-                m_block[m_blockIndex++] = kLF;
-            }
-        } else if (c == kCR) {
-            if (o.crTranslation == aetAddLFAfter) {
-                m_block[m_blockIndex++] = kCR;
-                m_block[m_blockIndex++] = kLF;
-            } else if (o.crTranslation != aetStrip) {
-                m_block[m_blockIndex++] = kCR;
-            }
-        } else if (c == kCtrlZ) {
+        if (c == kCtrlZ) {
             if (!o.suppressCtrlZ)
                 m_block[m_blockIndex++] = c;
         } else {
-            m_block[m_blockIndex++] = c;
+            m_blockIndex += translateLineEnd(c, o, m_block + m_blockIndex);
         }
     }
 }
