@@ -12,14 +12,6 @@ namespace vexl {
 namespace {
 constexpr double degToRad = M_PI / 180.0;
 
-bool readInt(const VexlValue &v, int &out)
-{
-    if (!v.isInt32())
-        return false;
-    out = int(v.i);
-    return true;
-}
-
 TVexlBatchKey lineKey(const TVexlLineShape &s)
 {
     TVexlBatchKey k;
@@ -136,17 +128,37 @@ bool TVexlLine::ReadProp(std::string_view name, const VexlValue &v)
     return false;
 }
 
+// ---------------- TVexlSegmentedShape ----------------
+
+void TVexlSegmentedShape::SetSegments(int v) { setFlag(segments_, std::max(v, 3)); }
+
+void TVexlSegmentedShape::WriteProps(VexlPropWriter w) const
+{
+    TVexlLineShape::WriteProps(w);
+    if (segments_ != 30)
+        w.Int("Segments", segments_);
+}
+
+bool TVexlSegmentedShape::ReadProp(std::string_view name, const VexlValue &v)
+{
+    if (TVexlLineShape::ReadProp(name, v))
+        return true;
+    if (name == "Segments" && v.isInt32()) {
+        SetSegments(int(v.i));
+        return true;
+    }
+    return false;
+}
+
 // ---------------- TVexlPolyline ----------------
 
 TVexlPolyline::TVexlPolyline(TVexlComponent *AOwner)
-    : TVexlLineShape(AOwner), vertexes_([] { return std::make_unique<TVexlVertex3CI>(); })
+    : TVexlSegmentedShape(AOwner), vertexes_([] { return std::make_unique<TVexlVertex3CI>(); })
 {
     vertexes_.AddClient(this);
 }
 
 TVexlPolyline::~TVexlPolyline() { vertexes_.RemoveClient(this); }
-
-void TVexlPolyline::SetSegments(int v) { setFlag(segments_, std::max(v, 3)); }
 
 TVexlVertex3CI &TVexlPolyline::AddVertex(const TGLArrayd3 &p)
 {
@@ -275,9 +287,7 @@ bool TVexlPolyline::AppendToBatch(TVexlBatchBuilder &b) const
 
 void TVexlPolyline::WriteProps(VexlPropWriter w) const
 {
-    TVexlLineShape::WriteProps(w);
-    if (segments_ != 30)
-        w.Int("Segments", segments_);
+    TVexlSegmentedShape::WriteProps(w);
     if (vertexes_.Count() > 0)
         w.Collection("Vertexes", vertexes_.WriteItems());
     if (colorVertexes_)
@@ -288,13 +298,8 @@ void TVexlPolyline::WriteProps(VexlPropWriter w) const
 
 bool TVexlPolyline::ReadProp(std::string_view name, const VexlValue &v)
 {
-    if (TVexlLineShape::ReadProp(name, v))
+    if (TVexlSegmentedShape::ReadProp(name, v))
         return true;
-    int i;
-    if (name == "Segments" && readInt(v, i)) {
-        SetSegments(i);
-        return true;
-    }
     if (name == "Vertexes" && v.kind == VexlValue::Kind::Collection) {
         vertexes_.ReadItems(v.items);
         return true;
@@ -311,8 +316,6 @@ bool TVexlPolyline::ReadProp(std::string_view name, const VexlValue &v)
 }
 
 // ---------------- TVexlArc ----------------
-
-void TVexlArc::SetSegments(int v) { setFlag(segments_, std::max(v, 3)); }
 
 double TVexlArc::Sweep() const { return start_ < end_ ? end_ - start_ : end_ - start_ + 360; }
 
@@ -394,9 +397,7 @@ bool TVexlArc::AppendToBatch(TVexlBatchBuilder &b) const
 
 void TVexlArc::WriteProps(VexlPropWriter w) const
 {
-    TVexlLineShape::WriteProps(w);
-    if (segments_ != 30)
-        w.Int("Segments", segments_);
+    TVexlSegmentedShape::WriteProps(w);
     if (start_ != 0)
         w.Double("StartAngle", start_);
     if (end_ != 0)
@@ -405,13 +406,8 @@ void TVexlArc::WriteProps(VexlPropWriter w) const
 
 bool TVexlArc::ReadProp(std::string_view name, const VexlValue &v)
 {
-    if (TVexlLineShape::ReadProp(name, v))
+    if (TVexlSegmentedShape::ReadProp(name, v))
         return true;
-    int i;
-    if (name == "Segments" && readInt(v, i)) {
-        SetSegments(i);
-        return true;
-    }
     if ((name == "StartAngle" || name == "EndAngle") && v.isNumber()) {
         name == "StartAngle" ? SetStartAngle(v.number()) : SetEndAngle(v.number());
         return true;
@@ -420,8 +416,6 @@ bool TVexlArc::ReadProp(std::string_view name, const VexlValue &v)
 }
 
 // ---------------- TVexlCircle ----------------
-
-void TVexlCircle::SetSegments(int v) { setFlag(segments_, std::max(v, 3)); }
 
 void TVexlCircle::GetLocalExtents(TGLArrayd3 &Min, TGLArrayd3 &Max) const
 {
@@ -454,25 +448,6 @@ bool TVexlCircle::AppendToBatch(TVexlBatchBuilder &b) const
         b.Vertex(at(k + 1));
     }
     return true;
-}
-
-void TVexlCircle::WriteProps(VexlPropWriter w) const
-{
-    TVexlLineShape::WriteProps(w);
-    if (segments_ != 30)
-        w.Int("Segments", segments_);
-}
-
-bool TVexlCircle::ReadProp(std::string_view name, const VexlValue &v)
-{
-    if (TVexlLineShape::ReadProp(name, v))
-        return true;
-    int i;
-    if (name == "Segments" && readInt(v, i)) {
-        SetSegments(i);
-        return true;
-    }
-    return false;
 }
 
 // ---------------- TVexlLabel ----------------

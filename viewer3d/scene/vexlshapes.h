@@ -39,14 +39,26 @@ public:
     bool ReadProp(std::string_view name, const VexlValue &v) override;
 };
 
-class TVexlPolyline : public TVexlLineShape
+// Line shapes drawn as a number of segments: polylines (when smooth), arcs and circles.
+class TVexlSegmentedShape : public TVexlLineShape
+{
+public:
+    using TVexlLineShape::TVexlLineShape;
+    int Segments() const { return segments_; }
+    void SetSegments(int v); // below 3 becomes 3
+    void WriteProps(VexlPropWriter w) const override;
+    bool ReadProp(std::string_view name, const VexlValue &v) override;
+
+protected:
+    int segments_ = 30;
+};
+
+class TVexlPolyline : public TVexlSegmentedShape
 {
 public:
     explicit TVexlPolyline(TVexlComponent *AOwner = nullptr);
     ~TVexlPolyline() override;
     const char *ClassName() const override { return "TVexlPolyline"; }
-    int Segments() const { return segments_; }
-    void SetSegments(int v); // below 3 becomes 3
     TVexlCollection &Vertexes() { return vertexes_; }
     TVexlVertex3CI &AddVertex(const TGLArrayd3 &p);
     TVexlVertex3CI *Vertex(int index) const { return static_cast<TVexlVertex3CI *>(vertexes_.Items(index)); }
@@ -63,20 +75,17 @@ public:
     bool ReadProp(std::string_view name, const VexlValue &v) override;
 
 private:
-    int segments_ = 30;
     TVexlCollection vertexes_;
     bool colorVertexes_ = false, closed_ = false;
 };
 
 enum class TVexlArcPlane { XY, XZ, YZ };
 
-class TVexlArc : public TVexlLineShape
+class TVexlArc : public TVexlSegmentedShape
 {
 public:
-    using TVexlLineShape::TVexlLineShape;
+    using TVexlSegmentedShape::TVexlSegmentedShape;
     const char *ClassName() const override { return "TVexlArc"; }
-    int Segments() const { return segments_; }
-    void SetSegments(int v);
     double StartAngle() const { return start_; }
     void SetStartAngle(double v) { setFlag(start_, v); }
     double EndAngle() const { return end_; }
@@ -95,25 +104,17 @@ public:
     bool ReadProp(std::string_view name, const VexlValue &v) override;
 
 private:
-    int segments_ = 30;
     double start_ = 0, end_ = 0;
 };
 
-class TVexlCircle : public TVexlLineShape
+class TVexlCircle : public TVexlSegmentedShape
 {
 public:
-    using TVexlLineShape::TVexlLineShape;
+    using TVexlSegmentedShape::TVexlSegmentedShape;
     const char *ClassName() const override { return "TVexlCircle"; }
-    int Segments() const { return segments_; }
-    void SetSegments(int v);
     void GetLocalExtents(TGLArrayd3 &Min, TGLArrayd3 &Max) const override;
     void DrawLines(GLenum Face, bool Draft) override;
     bool AppendToBatch(TVexlBatchBuilder &b) const override;
-    void WriteProps(VexlPropWriter w) const override;
-    bool ReadProp(std::string_view name, const VexlValue &v) override;
-
-private:
-    int segments_ = 30;
 };
 
 class TVexlGlyphLists;
