@@ -36,6 +36,14 @@ double reduced(double a)
     return r < 0 ? r + 360.0 : r;
 }
 
+// Point k of a circle of n segments on the unit-diameter curve (single precision,
+// as drawn); k == n closes the loop at point 0.
+TGLArrayd3 circlePoint(int k, int n)
+{
+    const double a = 2 * M_PI * (k % n) / n;
+    return {float(0.5 * std::cos(a)), float(0.5 * std::sin(a)), 0.0f};
+}
+
 const void *currentGroup()
 {
     QOpenGLContext *ctx = QOpenGLContext::currentContext();
@@ -428,8 +436,8 @@ void TVexlCircle::DrawLines(GLenum, bool)
     glBegin(GL_LINE_LOOP);
     glNormal3b(127, 0, 0);
     for (int k = 0; k < segments_; ++k) {
-        const double a = 2 * M_PI * k / segments_;
-        glVertex3f(float(0.5 * std::cos(a)), float(0.5 * std::sin(a)), 0.0f);
+        const TGLArrayd3 p = circlePoint(k, segments_);
+        glVertex3f(float(p[0]), float(p[1]), float(p[2]));
     }
     glEnd();
 }
@@ -439,13 +447,9 @@ bool TVexlCircle::AppendToBatch(TVexlBatchBuilder &b) const
     if (!continuousStyle(*this))
         return false;
     b.Start(*this, lineKey(*this));
-    auto at = [&](int k) -> TGLArrayd3 {
-        const double a = 2 * M_PI * (k % segments_) / segments_;
-        return {float(0.5 * std::cos(a)), float(0.5 * std::sin(a)), 0.0f};
-    };
     for (int k = 0; k < segments_; ++k) {
-        b.Vertex(at(k));
-        b.Vertex(at(k + 1));
+        b.Vertex(circlePoint(k, segments_));
+        b.Vertex(circlePoint(k + 1, segments_));
     }
     return true;
 }
