@@ -79,19 +79,18 @@ void TFrmVantry::reportOpenFailure(const QString &name)
     QMessageBox::critical(this, AppTitle.isEmpty() ? kAppTitle : AppTitle, "Unable To Open " + name);
 }
 
-void TFrmVantry::FlOpen()
+bool TFrmVantry::FlOpen()
 {
-    m_lastOpenOk = false;
     const QString name = m_dialogName;
     if (docnames::isRefusedKind(name)) {
         m_memo->clear();
         QMessageBox::warning(this, "Pelvane", "Editing: " + name + " With Pelvane is Not Allowed");
-        return;
+        return false;
     }
     QFile probe(name);
     if (QFileInfo(name).isDir() || !probe.open(QIODevice::ReadOnly)) {
         reportOpenFailure(name); // the editor stays as it was
-        return;
+        return false;
     }
     probe.close();
     if (!(QFileInfo(name).permissions() & QFileDevice::WriteOwner))
@@ -100,9 +99,9 @@ void TFrmVantry::FlOpen()
         m_memo->loadFile(name);
     } catch (const pelvane::FileError &) {
         reportOpenFailure(name);
-        return;
+        return false;
     }
-    m_lastOpenOk = true;
+    return true;
 }
 
 void TFrmVantry::ImportData(const QString &path)
@@ -146,12 +145,12 @@ void TFrmVantry::MnuNewClick()
 bool TFrmVantry::openDocument(const QString &path)
 {
     setDialogName(path);
-    FlOpen();
-    if (!m_lastOpenOk && !docnames::isRefusedKind(path))
+    const bool loaded = FlOpen();
+    if (!loaded && !docnames::isRefusedKind(path))
         return false; // unreadable: the editor stays as it was
     setWindowTitle(docnames::caption(AppTitle, path));
     // A refused file is named in the caption but is never the file Save writes.
-    m_documentName = m_lastOpenOk ? path : QString();
+    m_documentName = loaded ? path : QString();
     m_memo->setModified(false);
     showDocumentMenus();
     return true;

@@ -66,7 +66,7 @@ public:
     QString documentName() const { return m_documentName; }
     // Titles the window with the file and makes it the file Save writes.
     void setDocumentName(const QString &name);
-    void FlOpen();                         // loads the dialog name; reports its own failures
+    bool FlOpen();                         // loads the dialog name; false when not loaded (it says why itself)
     // Opens a file as the document: dialog name, FlOpen, caption, Save's file,
     // modified flag cleared, document menus. False when the file could not be
     // read (nothing changed); a refused kind is titled but gets no Save file.
@@ -137,7 +137,6 @@ private:
     QStringList m_args;
     QString m_dialogName;
     QString m_documentName;
-    bool m_lastOpenOk = false;
     bool m_startingUp = false;
     bool m_quitting = false;
     std::vector<std::function<void()>> m_startupSteps;
