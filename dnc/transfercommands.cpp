@@ -49,6 +49,17 @@ TransferCommands::~TransferCommands() = default;
 
 int TransferCommands::language() const { return m_hooks.language ? m_hooks.language() : 1; }
 
+// The items a send disables: the command's own item and those of the other transfers.
+QList<QAction *> TransferCommands::sendItems(QAction *own) const
+{
+    return {own, m_actions.receive, m_actions.setup, m_actions.testTerminal, m_actions.remoteTransfer};
+}
+
+QList<QAction *> TransferCommands::receiveItems() const
+{
+    return {m_actions.send, m_actions.receive, m_actions.setup, m_actions.testTerminal};
+}
+
 void TransferCommands::setEnabled(const QList<QAction *> &items, bool enabled)
 {
     for (QAction *a : items)
@@ -145,8 +156,7 @@ void TransferCommands::mnuSendClick()
             m_hooks.comClient(file, false);
         return;
     }
-    sendByMenu(file, {m_actions.send, m_actions.receive, m_actions.setup, m_actions.testTerminal,
-                      m_actions.remoteTransfer});
+    sendByMenu(file, sendItems(m_actions.send));
 }
 
 void TransferCommands::sendByMenu(const QString &file, const QList<QAction *> &items)
@@ -167,13 +177,8 @@ void TransferCommands::sendByMenu(const QString &file, const QList<QAction *> &i
         setEnabled(items, true);
         throw;
     }
-    m_log.setHistoryName(m_histFile);
-    m_transferFile = toSend;
-    QString why;
-    if (!m_link->startTransfer(std::make_unique<AsciiTransfer>(AsciiTransfer::Direction::Transmit,
-                                                               nativeName(toSend), m_settings),
-                               &why))
-        startFailed(QStringLiteral("Communications Send Error"), why, boxSwitched, before, items);
+    launch(AsciiTransfer::Direction::Transmit, toSend, QStringLiteral("Communications Send Error"), boxSwitched, before,
+           items);
 }
 
 void TransferCommands::mnuSendfromScreenClick()
@@ -190,8 +195,7 @@ void TransferCommands::mnuSendfromScreenClick()
     writeFileAtomically(m_screenFile, bytes);
     if (m_hooks.fileFilterOn && m_hooks.fileFilterOn() && m_hooks.cncFileFilter)
         m_hooks.cncFileFilter(m_screenFile);
-    sendByMenu(m_screenFile, {m_actions.sendFromScreen, m_actions.receive, m_actions.setup, m_actions.testTerminal,
-                              m_actions.remoteTransfer});
+    sendByMenu(m_screenFile, sendItems(m_actions.sendFromScreen));
 }
 
 void TransferCommands::mnuReceiveClick()
@@ -209,49 +213,42 @@ void TransferCommands::mnuReceiveClick()
     bool boxSwitched = false;
     if (!machineStep(QStringLiteral("Receive"), &boxSwitched))
         return;
-    const QList<QAction *> items{m_actions.send, m_actions.receive, m_actions.setup, m_actions.testTerminal};
+    const QList<QAction *> items = receiveItems();
     setEnabled(items, false);
-    m_receiving = true;
-    m_log.setHistoryName(m_histFile);
-    m_transferFile = path;
-    QString why;
-    if (!m_link->startTransfer(
-            std::make_unique<AsciiTransfer>(AsciiTransfer::Direction::Receive, nativeName(path), m_settings), &why)) {
-        m_receiving = false;
-        startFailed(QStringLiteral("Communications Receive Error"), why, boxSwitched, before, items);
-    }
+    launch(AsciiTransfer::Direction::Receive, path, QStringLiteral("Communications Receive Error"), boxSwitched, before,
+           items);
 }
 
 bool TransferCommands::startTransmit(const QString &path, const QString &errorCaption)
 {
-    const QList<QAction *> items{m_actions.send, m_actions.receive, m_actions.setup, m_actions.testTerminal,
-                                 m_actions.remoteTransfer};
+    const QList<QAction *> items = sendItems(m_actions.send);
     setEnabled(items, false);
-    m_log.setHistoryName(m_histFile);
-    m_transferFile = path;
-    const serial::PortSettings before = m_link->settings();
-    QString why;
-    if (m_link->startTransfer(
-            std::make_unique<AsciiTransfer>(AsciiTransfer::Direction::Transmit, nativeName(path), m_settings), &why))
-        return true;
-    startFailed(errorCaption, why, false, before, items);
-    return false;
+    return launch(AsciiTransfer::Direction::Transmit, path, errorCaption, false, m_link->settings(), items);
 }
 
 bool TransferCommands::startReceive(const QString &path, const QString &errorCaption)
 {
-    const QList<QAction *> items{m_actions.send, m_actions.receive, m_actions.setup, m_actions.testTerminal};
+    const QList<QAction *> items = receiveItems();
     setEnabled(items, false);
-    m_receiving = true;
+    return launch(AsciiTransfer::Direction::Receive, path, errorCaption, false, m_link->settings(), items);
+}
+
+// The start every command ends with, once the items are disabled; a start that
+// fails puts back what the command changed (see startFailed).
+bool TransferCommands::launch(AsciiTransfer::Direction direction, const QString &path, const QString &errorCaption,
+                              bool boxSwitched, const serial::PortSettings &before, const QList<QAction *> &items)
+{
+    const bool receive = direction == AsciiTransfer::Direction::Receive;
+    if (receive)
+        m_receiving = true;
     m_log.setHistoryName(m_histFile);
     m_transferFile = path;
-    const serial::PortSettings before = m_link->settings();
     QString why;
-    if (m_link->startTransfer(
-            std::make_unique<AsciiTransfer>(AsciiTransfer::Direction::Receive, nativeName(path), m_settings), &why))
+    if (m_link->startTransfer(std::make_unique<AsciiTransfer>(direction, nativeName(path), m_settings), &why))
         return true;
-    m_receiving = false;
-    startFailed(errorCaption, why, false, before, items);
+    if (receive)
+        m_receiving = false;
+    startFailed(errorCaption, why, boxSwitched, before, items);
     return false;
 }
 

@@ -105,8 +105,12 @@ private:
     // The machine step, the tool-sheet strip and the start of a send by a menu
     // command; items are the menu items the transfer disables.
     void sendByMenu(const QString &file, const QList<QAction *> &items);
+    bool launch(AsciiTransfer::Direction direction, const QString &path, const QString &errorCaption, bool boxSwitched,
+                const serial::PortSettings &before, const QList<QAction *> &items);
     void startFailed(const QString &caption, const QString &why, bool boxSwitched,
                      const serial::PortSettings &before, const QList<QAction *> &disabled);
+    QList<QAction *> sendItems(QAction *own) const;
+    QList<QAction *> receiveItems() const;
     void setEnabled(const QList<QAction *> &items, bool enabled);
     QString chooseFileToSend();
     QString chooseReceiveTarget();
@@ -126,7 +130,6 @@ private:
     QString m_stripFile;
     QString m_receiveFolder;
     QString m_transferFile; // the file of the running transfer
-    bool m_transferIsReceive = false;
     bool m_receiving = false;
 };
 
