@@ -1,3 +1,5 @@
+#include "countingpanel.h"
+
 #include "viewer3d/scene/vexlcamera.h"
 #include "viewer3d/scene/vexlscene.h"
 
@@ -8,12 +10,6 @@
 using namespace vexl;
 
 namespace {
-
-struct CountingPanel : TVexlScenePanel
-{
-    int repaints = 0;
-    void Repaint() override { ++repaints; }
-};
 
 struct CameraFixture : ::testing::Test
 {

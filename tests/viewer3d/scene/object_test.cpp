@@ -1,3 +1,5 @@
+#include "countingpanel.h"
+
 #include "viewer3d/scene/vexlcamera.h"
 #include "viewer3d/scene/vexllight.h"
 #include "viewer3d/scene/vexlobject.h"
@@ -10,12 +12,6 @@
 using namespace vexl;
 
 namespace {
-
-struct CountingPanel : TVexlScenePanel
-{
-    int repaints = 0;
-    void Repaint() override { ++repaints; }
-};
 
 // A scene with a counting panel, and a way to see which objects are alive.
 struct SceneFixture : ::testing::Test

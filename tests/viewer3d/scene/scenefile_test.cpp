@@ -1,3 +1,5 @@
+#include "countingpanel.h"
+
 #include "viewer3d/scene/vexlcamera.h"
 #include "viewer3d/scene/vexllight.h"
 #include "viewer3d/scene/vexlscene.h"
@@ -140,11 +142,7 @@ TEST(SceneFiles, IdentityTransformWritesNoMatrixAndAbsentValuesReadAsZero)
 
 TEST(SceneFiles, ReadingReplacesChildrenKeepsTheNameAndNotifiesOnce)
 {
-    struct Panel : TVexlScenePanel
-    {
-        int n = 0;
-        void Repaint() override { ++n; }
-    } panel;
+    CountingPanel panel;
     TVexlScene original;
     buildScene(original);
     original.SaveToFile(path("replace.vxb"));
@@ -155,7 +153,7 @@ TEST(SceneFiles, ReadingReplacesChildrenKeepsTheNameAndNotifiesOnce)
     target.LoadFromFile(path("replace.vxb"));
     EXPECT_EQ(target.Name(), "Mine");
     EXPECT_EQ(target.ChildCount(), 3);
-    EXPECT_EQ(panel.n, 1);
+    EXPECT_EQ(panel.repaints, 1);
 }
 
 TEST(SceneFiles, UnknownClassesAreDroppedWithTheirSubtree)

@@ -1,3 +1,5 @@
+#include "countingpanel.h"
+
 #include "viewer3d/scene/vexlscene.h"
 #include "viewer3d/scene/vexlshapes.h"
 
@@ -126,19 +128,15 @@ TEST(Shapes, PolylineThroughItsVertexesAndEmptyExtents)
 
 TEST(Shapes, VertexChangesReachThePolylinesScene)
 {
-    struct Panel : TVexlScenePanel
-    {
-        int n = 0;
-        void Repaint() override { ++n; }
-    } panel;
+    CountingPanel panel;
     TVexlScene scene;
     scene.AddPanel(&panel);
     auto *p = new TVexlPolyline;
     p->SetParentComponent(&scene);
     p->AddVertex({0, 0, 0});
-    panel.n = 0;
+    panel.repaints = 0;
     p->Vertex(0)->SetX(4);
-    EXPECT_EQ(panel.n, 1);
+    EXPECT_EQ(panel.repaints, 1);
 }
 
 TEST(Shapes, BulkConstructorsSetWhatTheReaderNeeds)
