@@ -199,8 +199,62 @@ void addArc(Run &run, bool byOffsets, cad::Document &doc, PlotState &state)
     doc.addArc3P(s.x, s.y, state.arcMidX, state.arcMidY, e.x, e.y);
 }
 
-void endLine(Run &run)
+// The code part of a line (comments taken out, into run.stripped when there
+// were any); false for a line that is skipped: a "[" line or comments only.
+bool codePart(std::string_view raw, Run &run, std::string_view &line)
 {
+    if (!raw.empty() && raw[0] == '[') return false;
+    if (raw.find('(') == std::string_view::npos) {
+        line = raw;
+        return true;
+    }
+    run.stripped = withoutComments(raw);
+    line = run.stripped;
+    return line.find_first_not_of(" \t\r") != std::string_view::npos;
+}
+
+// An arc move starts; direction 0 keeps the last one.
+void startArc(Run &run, int direction = 0)
+{
+    run.arc = true;
+    run.rapid = false;
+    if (direction != 0) run.direction = direction;
+}
+
+void countToolChange(std::string_view line, PlotState &state)
+{
+    if (contains(line, "M6") || contains(line, "M06")) ++state.toolChangeCount;
+}
+
+// Reads the word of a letter into to; true when there was one.
+bool readValue(std::string_view line, char letter, float &to, Run &run)
+{
+    float v;
+    if (!readWord(line, letter, v)) return false;
+    to = v;
+    run.wordSeen = true;
+    return true;
+}
+
+// A coordinate word: the position it leaves becomes the previous one.
+void readAxis(std::string_view line, char letter, float &prev, float &cur, Run &run)
+{
+    const float was = cur;
+    if (readValue(line, letter, cur, run)) prev = was;
+}
+
+// Draws the line's move (feedLine false: no feed line is drawn) and makes its
+// end the start of the next.
+void drawMove(Run &run, bool byOffsets, bool feedLine, cad::Document &doc, PlotState &state)
+{
+    if (run.arc) {
+        addArc(run, byOffsets, doc, state);
+        run.arc = false;
+    } else if (run.rapid) {
+        doc.addPoint(run.curH, run.curV);
+    } else if (run.wordSeen && feedLine) {
+        doc.addLine(run.prevH, run.prevV, run.curH, run.curV);
+    }
     run.wordSeen = false;
     run.prevH = run.curH;
     run.prevV = run.curV;
@@ -213,55 +267,22 @@ void millLine(std::string_view raw, Run &run, cad::Document &doc, PlotState &sta
     up.assign(raw);
     for (char &c : up)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (!up.empty() && up[0] == '[') return;
-    const bool hadComment = up.find('(') != std::string::npos;
-    const std::string_view line = hadComment ? (run.stripped = withoutComments(up), std::string_view(run.stripped)) : std::string_view(up);
-    if (hadComment && line.find_first_not_of(" \t\r") == std::string::npos) return; // a comment line
+    std::string_view line;
+    if (!codePart(up, run, line)) return;
 
     const GCodes g = millCodes(line);
     if (g.g0 || g.g8) run.rapid = true;
     if (g.g1) run.rapid = false;
-    if (g.g2 && !g.g8) {
-        run.arc = true;
-        run.rapid = false;
-        run.direction = 2;
-    }
-    if (g.g3 && !g.g8) {
-        run.arc = true;
-        run.rapid = false;
-        run.direction = 3;
-    }
-    if (contains(line, "R") && !g.g8) {
-        run.arc = true;
-        run.rapid = false;
-    }
-    if (contains(line, "M6") || contains(line, "M06")) ++state.toolChangeCount;
+    if (g.g2 && !g.g8) startArc(run, 2);
+    if (g.g3 && !g.g8) startArc(run, 3);
+    if (contains(line, "R") && !g.g8) startArc(run);
+    countToolChange(line, state);
 
-    float v;
-    if (readWord(line, 'X', v)) {
-        run.prevH = run.curH;
-        run.curH = v;
-        run.wordSeen = true;
-    }
-    if (readWord(line, 'Y', v)) {
-        run.prevV = run.curV;
-        run.curV = v;
-        run.wordSeen = true;
-    }
-    if (readWord(line, 'R', v)) {
-        run.r = v;
-        run.wordSeen = true;
-    }
-    if (readWord(line, 'I', v)) {
-        run.i = v;
-        run.arc = true;
-        run.wordSeen = true;
-    }
-    if (readWord(line, 'J', v)) {
-        run.j = v;
-        run.arc = true;
-        run.wordSeen = true;
-    }
+    readAxis(line, 'X', run.prevH, run.curH, run);
+    readAxis(line, 'Y', run.prevV, run.curV, run);
+    readValue(line, 'R', run.r, run);
+    if (readValue(line, 'I', run.i, run)) run.arc = true;
+    if (readValue(line, 'J', run.j, run)) run.arc = true;
     const bool byOffsets = run.i != 0 || run.j != 0;
     if (byOffsets) {
         if (run.i == 0)
@@ -271,63 +292,25 @@ void millLine(std::string_view raw, Run &run, cad::Document &doc, PlotState &sta
         else
             run.r = std::sqrt(run.i * run.i + run.j * run.j);
     }
-    if (run.arc) {
-        addArc(run, byOffsets, doc, state);
-        run.arc = false;
-    } else if (run.rapid) {
-        doc.addPoint(run.curH, run.curV);
-    } else if (run.wordSeen) {
-        doc.addLine(run.prevH, run.prevV, run.curH, run.curV);
-    }
-    endLine(run);
+    drawMove(run, byOffsets, true, doc, state);
 }
 
 void latheLine(std::string_view raw, Run &run, cad::Document &doc, PlotState &state)
 {
-    if (!raw.empty() && raw[0] == '[') return;
-    const bool hadComment = raw.find('(') != std::string_view::npos;
-    const std::string_view line = hadComment ? (run.stripped = withoutComments(raw), std::string_view(run.stripped)) : raw;
-    if (hadComment && line.find_first_not_of(" \t\r") == std::string::npos) return;
+    std::string_view line;
+    if (!codePart(raw, run, line)) return;
 
     if (contains(line, "G0") || contains(line, "G74")) run.rapid = true;
     if (contains(line, "G1")) run.rapid = false;
     const bool g74 = contains(line, "G74");
-    if (hasShortG(line, '2') || (contains(line, "G02") && !g74)) {
-        run.arc = true;
-        run.rapid = false;
-        run.direction = 2;
-    }
-    if (hasShortG(line, '3') || (contains(line, "G03") && !g74)) {
-        run.arc = true;
-        run.rapid = false;
-        run.direction = 3;
-    }
-    if (contains(line, "M6") || contains(line, "M06")) ++state.toolChangeCount;
+    if (hasShortG(line, '2') || (contains(line, "G02") && !g74)) startArc(run, 2);
+    if (hasShortG(line, '3') || (contains(line, "G03") && !g74)) startArc(run, 3);
+    countToolChange(line, state);
 
-    float v;
-    if (readWord(line, 'X', v)) {
-        run.prevV = run.curV;
-        run.curV = v;
-        run.wordSeen = true;
-    }
-    if (readWord(line, 'Z', v)) {
-        run.prevH = run.curH;
-        run.curH = v;
-        run.wordSeen = true;
-    }
-    if (readWord(line, 'R', v)) {
-        run.r = v;
-        run.wordSeen = true;
-    }
-    if (run.arc) {
-        addArc(run, false, doc, state);
-        run.arc = false;
-    } else if (run.rapid) {
-        doc.addPoint(run.curH, run.curV);
-    } else if (run.wordSeen && !contains(line, "G53")) {
-        doc.addLine(run.prevH, run.prevV, run.curH, run.curV);
-    }
-    endLine(run);
+    readAxis(line, 'X', run.prevV, run.curV, run);
+    readAxis(line, 'Z', run.prevH, run.curH, run);
+    readValue(line, 'R', run.r, run);
+    drawMove(run, false, !contains(line, "G53"), doc, state);
 }
 
 } // namespace
