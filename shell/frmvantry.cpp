@@ -201,7 +201,7 @@ void TFrmVantry::buildMenus()
 void TFrmVantry::on(const char *item, std::function<void()> handler)
 {
     if (QAction *a = menuItem(item))
-        connect(a, &QAction::triggered, this, [handler] { handler(); });
+        connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
 }
 
 void TFrmVantry::connectHandlers()

@@ -96,6 +96,8 @@ public:
     void MnuBriskletClick();
     void MnuContentsClick();
     void MnuAboutClick();
+    // Joins the named menu item to the command that serves it (none when no such item).
+    void on(const char *item, std::function<void()> handler);
     // Runs a program that lies beside this one and waits for it to end; the window
     // keeps painting meanwhile but takes no input. False when it could not start.
     bool runSiblingAndWait(const QString &program);
@@ -121,7 +123,6 @@ private:
     bool confirmSave(bool germanCaption);
     bool writeDocument(const QString &path);
     void reportOpenFailure(const QString &name);
-    void on(const char *item, std::function<void()> handler);
 
     pelvane::EditorControl *m_memo = nullptr;
     QSplitter *m_split1 = nullptr;

@@ -20,13 +20,6 @@ struct VantryProgram::Windows
     TFrmProFrm *FrmProFrm = nullptr;
 };
 
-namespace {
-void on(TFrmVantry &w, const char *item, std::function<void()> handler)
-{
-    QObject::connect(w.menuItem(item), &QAction::triggered, &w, [handler = std::move(handler)] { handler(); });
-}
-} // namespace
-
 VantryProgram::VantryProgram() : m_window(std::make_unique<TFrmVantry>()), m_windows(std::make_unique<Windows>())
 {
     TFrmVantry &w = *m_window;
@@ -48,20 +41,20 @@ VantryProgram::VantryProgram() : m_window(std::make_unique<TFrmVantry>()), m_win
     d.Generators = new GeneratorBar(host, &w);
     w.setGeneratorBar(d.Generators->LOBar());
     GeneratorBar *bar = d.Generators;
-    on(w, "MnuControlPath", [bar] { bar->MnuControlPathClick(); });
-    on(w, "MnuEditControlFile", [bar] { bar->MnuEditControlFileClick(); });
+    w.on("MnuControlPath", [bar] { bar->MnuControlPathClick(); });
+    w.on("MnuEditControlFile", [bar] { bar->MnuEditControlFileClick(); });
 
     // Program menu: the coordinate rewrites.
     d.FrmProFrm = new TFrmProFrm(Globmod::DecPlaces, &w);
-    on(w, "EnglishtoMetric1", [&w] { EnglishtoMetric1Click(*w.CMemo(), Globmod::DecPlaces); });
-    on(w, "MetrictoEnglish1", [&w] { MetrictoEnglish1Click(*w.CMemo(), Globmod::DecPlaces); });
-    on(w, "ProgramScaling1",
-       [&w] { ProgramScaling1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
-    on(w, "ProgramTranslation1",
-       [&w] { ProgramTranslation1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
-    on(w, "ProgramRotation1",
-       [&w] { ProgramRotation1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
-    on(w, "MnuDecPre", [&d] { MnuDecPreClick(*d.FrmProFrm); });
+    w.on("EnglishtoMetric1", [&w] { EnglishtoMetric1Click(*w.CMemo(), Globmod::DecPlaces); });
+    w.on("MetrictoEnglish1", [&w] { MetrictoEnglish1Click(*w.CMemo(), Globmod::DecPlaces); });
+    w.on("ProgramScaling1",
+         [&w] { ProgramScaling1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
+    w.on("ProgramTranslation1",
+         [&w] { ProgramTranslation1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
+    w.on("ProgramRotation1",
+         [&w] { ProgramRotation1Click(*w.CMemo(), &w, Globmod::Language, Globmod::DecPlaces); });
+    w.on("MnuDecPre", [&d] { MnuDecPreClick(*d.FrmProFrm); });
     // CNC menu: sending and receiving programs.
     pelvane::dnc::TransferActions actions;
     actions.send = w.menuItem("MnuSend");
@@ -84,9 +77,9 @@ VantryProgram::VantryProgram() : m_window(std::make_unique<TFrmVantry>()), m_win
     };
     d.Transfers = new pelvane::dnc::TransferCommands(*w.CMemo(), &w, actions, hooks, &w);
     pelvane::dnc::TransferCommands *transfers = d.Transfers;
-    on(w, "MnuSend", [transfers] { transfers->mnuSendClick(); });
-    on(w, "MnuSendfromScreen", [transfers] { transfers->mnuSendfromScreenClick(); });
-    on(w, "MnuReceive", [transfers] { transfers->mnuReceiveClick(); });
+    w.on("MnuSend", [transfers] { transfers->mnuSendClick(); });
+    w.on("MnuSendfromScreen", [transfers] { transfers->mnuSendfromScreenClick(); });
+    w.on("MnuReceive", [transfers] { transfers->mnuReceiveClick(); });
     pelvane::dnc::addTransferSettings(w.settings(), *transfers);
     // The history file follows the program folder at every activation.
     QObject::connect(&w, &TFrmVantry::activated, transfers, [transfers] { transfers->setHistFile(Globmod::HistFile); });
