@@ -1,4 +1,5 @@
 #include "gcodeops/rotatedialog.h"
+#include "gcodeops/dialogwidgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -78,8 +79,7 @@ TFrmRotate::TFrmRotate(int language, QWidget *parent)
     buttons->addWidget(Butok);
     buttons->addWidget(ButCancel);
     grid->addLayout(buttons, 2, 0, 1, 3);
-    setTabOrder(EditRotate, Butok);
-    setTabOrder(Butok, ButCancel);
+    setTabChain({EditRotate, Butok, ButCancel});
 
     m_fields.addNumber(EditRotate);
     connect(Butok, &QPushButton::clicked, this, [this] { ButokClick(); });

@@ -1,4 +1,5 @@
 #include "gcodeops/scaledialog.h"
+#include "gcodeops/dialogwidgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,10 +48,7 @@ TFrmScale::TFrmScale(int scaleMode, int language, QWidget *parent)
     buttons->addWidget(butOK);
     buttons->addWidget(ButCan);
     grid->addLayout(buttons, 3, 0, 1, 2);
-    setTabOrder(MXEdit, MYEdit);
-    setTabOrder(MYEdit, MZEdit);
-    setTabOrder(MZEdit, butOK);
-    setTabOrder(butOK, ButCan);
+    setTabChain({MXEdit, MYEdit, MZEdit, butOK, ButCan});
 
     m_fields.addNumber(MXEdit);
     m_fields.addNumber(MYEdit);

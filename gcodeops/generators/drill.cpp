@@ -1,4 +1,5 @@
 #include "gcodeops/generators/drill.h"
+#include "gcodeops/dialogwidgets.h"
 #include "gcodeops/generators/drltip.h"
 #include "gcodeops/generators/generatorimages.h"
 
@@ -16,15 +17,7 @@
 
 namespace gc = pelvane::gcodeops;
 
-namespace {
-template<class W, class... A>
-W *named(const char *name, A &&...args)
-{
-    auto *w = new W(std::forward<A>(args)...);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-} // namespace
+using pelvane::gcodeops::named;
 
 TFrmDrill::TFrmDrill(TFrmDrlTip *tipDialog, QWidget *parent)
     : QDialog(parent, Qt::Tool), m_tip(tipDialog), m_fields(this), m_settings(this, "FrmDrill", "Pelvane Mill")
@@ -100,11 +93,9 @@ TFrmDrill::TFrmDrill(TFrmDrlTip *tipDialog, QWidget *parent)
     all->addWidget(Picture);
     all->addLayout(right, 1);
 
-    QWidget *order[] = {DrillCB, EditRapidPlane, EditRetractplane, EditDepth, EditPecks, EditFeedrate, ButOK,
-                        RGroupDLItems[0], RGroupDLItems[1], RGroupDLItems[2], RGroupDLItems[3],
-                        Buttipcalc, Buttapdrsize, Butcancel};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    gc::setTabChain({DrillCB, EditRapidPlane, EditRetractplane, EditDepth, EditPecks, EditFeedrate, ButOK,
+                     RGroupDLItems[0], RGroupDLItems[1], RGroupDLItems[2], RGroupDLItems[3], Buttipcalc,
+                     Buttapdrsize, Butcancel});
 
     DrillCB->installEventFilter(this);
     EditRapidPlane->installEventFilter(this);

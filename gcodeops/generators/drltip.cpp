@@ -1,4 +1,5 @@
 #include "gcodeops/generators/drltip.h"
+#include "gcodeops/dialogwidgets.h"
 #include "gcodeops/generators/templatefill.h"
 
 #include <QComboBox>
@@ -10,6 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace gc = pelvane::gcodeops;
+using gc::named;
+
 TFrmDrlTip::TFrmDrlTip(QWidget *parent)
     : QDialog(parent, Qt::Tool), m_fields(this), m_settings(this, "FrmDrlTip", "Pelvane Mill", QString(), {})
 {
@@ -17,20 +21,14 @@ TFrmDrlTip::TFrmDrlTip(QWidget *parent)
     setWindowTitle("Drill Tip Calculation");
     setSizeGripEnabled(true);
 
-    EditDDia = new QLineEdit;
-    EditDDia->setObjectName("EditDDia");
-    CmboDang = new QComboBox;
-    CmboDang->setObjectName("CmboDang");
-    CmboDang->addItems(pelvane::gcodeops::tipAngleTexts());
+    EditDDia = named<QLineEdit>("EditDDia");
+    CmboDang = named<QComboBox>("CmboDang");
+    CmboDang->addItems(gc::tipAngleTexts());
     CmboDang->setCurrentIndex(-1);
-    Label1 = new QLabel("Drill Diameter");
-    Label1->setObjectName("Label1");
-    Label2 = new QLabel("Included Angle");
-    Label2->setObjectName("Label2");
-    Butok = new QPushButton("&OK");
-    Butok->setObjectName("Butok");
-    ButCancel = new QPushButton("&Cancel");
-    ButCancel->setObjectName("ButCancel");
+    Label1 = named<QLabel>("Label1", "Drill Diameter");
+    Label2 = named<QLabel>("Label2", "Included Angle");
+    Butok = named<QPushButton>("Butok", "&OK");
+    ButCancel = named<QPushButton>("ButCancel", "&Cancel");
     Butok->setAutoDefault(false);
     ButCancel->setAutoDefault(false);
 
@@ -46,9 +44,7 @@ TFrmDrlTip::TFrmDrlTip(QWidget *parent)
     auto *all = new QVBoxLayout(this);
     all->addLayout(form);
     all->addLayout(buttons);
-    setTabOrder(EditDDia, CmboDang);
-    setTabOrder(CmboDang, Butok);
-    setTabOrder(Butok, ButCancel);
+    gc::setTabChain({EditDDia, CmboDang, Butok, ButCancel});
 
     m_fields.addNumber(EditDDia);
     CmboDang->installEventFilter(this);

@@ -1,4 +1,5 @@
 #include "gcodeops/generators/tstrt.h"
+#include "gcodeops/dialogwidgets.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,15 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-template<class W, class... A>
-W *named(const char *name, A &&...args)
-{
-    auto *w = new W(std::forward<A>(args)...);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-} // namespace
+using pelvane::gcodeops::named;
 
 TFrmTstrt::TFrmTstrt(QWidget *parent)
     : QDialog(parent, Qt::Tool), m_fields(this), m_settings(this, "FrmTstrt", "Pelvane Mill")
@@ -88,10 +81,8 @@ TFrmTstrt::TFrmTstrt(QWidget *parent)
     all->addLayout(top);
     all->addLayout(buttons);
 
-    QWidget *order[] = {Editseqn, Edittnum, Edithgtoff, EditWofs, EditSspd, Editsx,
-                        EditSy,   Butok,    ButCan,     RGSdirForward, RGSdirReverse, CBoxCoolnt};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
+    pelvane::gcodeops::setTabChain({Editseqn, Edittnum, Edithgtoff, EditWofs, EditSspd, Editsx, EditSy, Butok, ButCan,
+                                    RGSdirForward, RGSdirReverse, CBoxCoolnt});
 
     connect(Butok, &QPushButton::clicked, this, &TFrmTstrt::ButokClick);
     connect(ButCan, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,0 +1,27 @@
+#pragma once
+// Small pieces the dialogs of the G-code operations are built from.
+#include <QString>
+#include <QWidget>
+#include <initializer_list>
+#include <utility>
+
+namespace pelvane::gcodeops {
+
+// A new widget that carries its component name as its object name, so the
+// language switch finds it.
+template<class W, class... A>
+W *named(const char *name, A &&...args)
+{
+    auto *w = new W(std::forward<A>(args)...);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// Tab moves through the widgets in the order given.
+inline void setTabChain(std::initializer_list<QWidget *> order)
+{
+    for (auto it = order.begin(); it + 1 < order.end(); ++it)
+        QWidget::setTabOrder(it[0], it[1]);
+}
+
+} // namespace pelvane::gcodeops
