@@ -78,9 +78,7 @@ struct Window
         ofar.setCheckable(true);
         hooks.setup = [this] {
             calls.push_back(QStringLiteral("setup"));
-            pelvane::serial::PortSettings s = commands->comPort().settings();
-            s.comNumber = kCom;
-            commands->comPort().setSettings(s);
+            choosePort();
         };
         hooks.setRequestDetector = [this](bool on) { calls.push_back(on ? "detector on" : "detector off"); };
         hooks.currentFile = [this] { return current; };
@@ -94,6 +92,14 @@ struct Window
             editor, &window, TransferActions{&send, &screen, &receive, &setup, &terminal, &rft, &ofar}, hooks);
         commands->protocolSettings().options.eofTimeoutTicks = 4;
         ended = std::make_unique<QSignalSpy>(commands.get(), &TransferCommands::transferEnded);
+    }
+    // Puts the port on the test line; returns the settings it now has.
+    pelvane::serial::PortSettings choosePort()
+    {
+        pelvane::serial::PortSettings s = commands->comPort().settings();
+        s.comNumber = kCom;
+        commands->comPort().setSettings(s);
+        return s;
     }
     int waitEnd(int ms = 8000)
     {
@@ -190,9 +196,7 @@ TEST(TransferCommands, SendFromScreenOnAnEmptyEditorDoesNothing)
 {
     Window w;
     w.make();
-    pelvane::serial::PortSettings s;
-    s.comNumber = kCom;
-    w.commands->comPort().setSettings(s);
+    w.choosePort();
     ASSERT_TRUE(w.commands->comPort().open());
     w.commands->mnuSendfromScreenClick();
     EXPECT_TRUE(w.calls.empty());
@@ -244,9 +248,7 @@ TEST(TransferCommands, MissingFileToSendIsReportedAsAnError)
 {
     Window w;
     w.make();
-    pelvane::serial::PortSettings s;
-    s.comNumber = kCom;
-    w.commands->comPort().setSettings(s);
+    w.choosePort();
     const QString path = fileIn(QStringLiteral("gone.nc")); // e.g. deleted after it was chosen
     QString message;
     answerInOrder({record(&message)});
@@ -278,9 +280,7 @@ TEST(TransferCommands, StartThatFailsPutsSwitchboxAndPortBack)
     };
     w.hooks.boxOff = [&] { w.calls.push_back(QStringLiteral("box off")); };
     w.make();
-    pelvane::serial::PortSettings before;
-    before.comNumber = kCom;
-    w.commands->comPort().setSettings(before);
+    const pelvane::serial::PortSettings before = w.choosePort();
     const QString path = fileIn(QStringLiteral("ok.nc"), "G0\r\n");
     QString message;
     answerInOrder({accept(path), click(QStringLiteral("Yes")), record(&message)});
