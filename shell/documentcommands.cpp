@@ -17,19 +17,16 @@
 
 using namespace Globmod;
 
-namespace {
-
-int filterIndex(const QFileDialog *dlg)
+int TFrmVantry::filterIndex(const QFileDialog *dlg)
 {
     return int(dlg->nameFilters().indexOf(dlg->selectedNameFilter())) + 1;
 }
 
-QString chosenFile(const QFileDialog *dlg)
+QString TFrmVantry::chosenFile(const QFileDialog *dlg)
 {
     const QStringList files = dlg->selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }
-} // namespace
 
 void TFrmVantry::setDialogName(const QString &name)
 {

@@ -112,12 +112,11 @@ void TFrmVantry::listSettings()
         s.addString(name + ".FileName", std::move(file), std::move(setFile));
         s.addString(name + ".InitialDir", [dlg] { return dlg->directory().absolutePath(); },
                     [dlg](const QString &d) { dlg->setDirectory(d); });
-        s.addInt(name + ".FilterIndex", [dlg] { return int(dlg->nameFilters().indexOf(dlg->selectedNameFilter())) + 1; },
+        s.addInt(name + ".FilterIndex", [dlg] { return filterIndex(dlg); },
                  [dlg](int i) { dlg->selectNameFilter(dlg->nameFilters().value(i - 1)); }, 1, 4);
     };
     dialogEntries("ODlg", m_openDialog, [this] { return m_dialogName; }, [this](const QString &f) { setDialogName(f); });
-    dialogEntries("SaveDialog", m_saveDialog,
-                  [this] { const QStringList f = m_saveDialog->selectedFiles(); return f.value(0); },
+    dialogEntries("SaveDialog", m_saveDialog, [this] { return chosenFile(m_saveDialog); },
                   [this](const QString &f) { m_saveDialog->selectFile(f); });
     s.addSplitter("PTSplitter1.Position", m_split1);
     for (const char *item : {"MnuGutter", "MnuForceUpperCase", "MnuLineNumbersonGutter", "MnuEnglish", "MnuGerman",

@@ -123,6 +123,9 @@ private:
     bool confirmSave(bool germanCaption);
     bool writeDocument(const QString &path);
     void reportOpenFailure(const QString &name);
+    // A file dialog's choice: its first selected file, and its filter as 1..n (0 for none).
+    static QString chosenFile(const QFileDialog *dlg);
+    static int filterIndex(const QFileDialog *dlg);
 
     pelvane::EditorControl *m_memo = nullptr;
     QSplitter *m_split1 = nullptr;
