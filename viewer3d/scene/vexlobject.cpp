@@ -348,10 +348,7 @@ bool TVexlObject::BatchEligible() const
         return false;
     if (material_ && !MaterialIsPlain())
         return false;
-    if (materialIndex_ >= 0 && scene_ && scene_->MaterialLibrary()
-        && materialIndex_ < scene_->MaterialLibrary()->Materials().Count())
-        return false;
-    return true;
+    return !libraryMaterial();
 }
 
 void TVexlObject::parentBatchDirty() const
@@ -423,23 +420,25 @@ void TVexlObject::FindAll(std::vector<TVexlObject *> &List, const std::vector<Cl
     }
 }
 
+TVexlMaterial *TVexlObject::libraryMaterial() const
+{
+    TVexlMaterialLibrary *lib = scene_ ? scene_->MaterialLibrary() : nullptr;
+    if (!lib || materialIndex_ < 0 || materialIndex_ >= lib->Materials().Count())
+        return nullptr;
+    return &lib->Item(materialIndex_)->Material();
+}
+
 TVexlMaterial *TVexlObject::GetMaterial()
 {
-    if (scene_ && scene_->MaterialLibrary()) {
-        TVexlMaterialLibrary *lib = scene_->MaterialLibrary();
-        if (materialIndex_ >= 0 && materialIndex_ < lib->Materials().Count())
-            return &lib->Item(materialIndex_)->Material();
-    }
+    if (TVexlMaterial *m = libraryMaterial())
+        return m;
     return &Material();
 }
 
 TVexlMaterial &TVexlObject::MaterialForDrawing(TVexlMaterial &scratch)
 {
-    if (scene_ && scene_->MaterialLibrary()) {
-        TVexlMaterialLibrary *lib = scene_->MaterialLibrary();
-        if (materialIndex_ >= 0 && materialIndex_ < lib->Materials().Count())
-            return lib->Item(materialIndex_)->Material();
-    }
+    if (TVexlMaterial *m = libraryMaterial())
+        return *m;
     if (material_)
         return *material_;
     setFreshMaterialColour(scratch);

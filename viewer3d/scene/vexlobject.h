@@ -261,6 +261,9 @@ protected:
 private:
     void readChildren(const VexlNode &node);
     void parentBatchDirty() const;
+    // The scene library's material the index names; none without a library or
+    // when the index is outside it.
+    TVexlMaterial *libraryMaterial() const;
     void setFreshMaterialColour(TVexlMaterial &m) const;
 
     std::string ident_;
