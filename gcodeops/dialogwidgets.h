@@ -1,5 +1,6 @@
 #pragma once
 // Small pieces the dialogs of the G-code operations are built from.
+#include <QKeyEvent>
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
@@ -22,6 +23,15 @@ inline void setTabChain(std::initializer_list<QWidget *> order)
 {
     for (auto it = order.begin(); it + 1 < order.end(); ++it)
         QWidget::setTabOrder(it[0], it[1]);
+}
+
+// A press of either Enter key (Return or the keypad's Enter).
+inline bool isEnterPress(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 } // namespace pelvane::gcodeops

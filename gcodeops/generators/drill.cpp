@@ -8,7 +8,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -157,12 +156,9 @@ void TFrmDrill::EditRapidPlaneExit()
 
 bool TFrmDrill::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DrillCB && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            pelvane::PressKey(DrillCB);
-            return true;
-        }
+    if (watched == DrillCB && gc::isEnterPress(event)) {
+        pelvane::PressKey(DrillCB);
+        return true;
     }
     if (watched == EditRapidPlane && event->type() == QEvent::FocusOut)
         EditRapidPlaneExit();

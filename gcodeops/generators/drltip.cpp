@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,12 +58,9 @@ TFrmDrlTip::TFrmDrlTip(QWidget *parent)
 bool TFrmDrlTip::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter in the angle list moves on to the next control.
-    if (watched == CmboDang && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            pelvane::PressKey(CmboDang);
-            return true;
-        }
+    if (watched == CmboDang && gc::isEnterPress(event)) {
+        pelvane::PressKey(CmboDang);
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -6,7 +6,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,12 +135,9 @@ void TFrmTstrt::showEvent(QShowEvent *event)
 
 bool TFrmTstrt::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edittnum && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && pelvane::IsNumber(Edittnum->text())
-            && Edithgtoff->text().isEmpty())
-            Edithgtoff->setText(Edittnum->text());
-    }
+    if (watched == Edittnum && pelvane::gcodeops::isEnterPress(event) && pelvane::IsNumber(Edittnum->text())
+        && Edithgtoff->text().isEmpty())
+        Edithgtoff->setText(Edittnum->text());
     return QDialog::eventFilter(watched, event);
 }
 
