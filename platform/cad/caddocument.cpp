@@ -443,18 +443,10 @@ double Document::distanceTo(int index, double x, double y) const
     case EntArc: return distanceToArc(p, e.arc());
     case EntPolyline: {
         double best = std::numeric_limits<double>::infinity();
-        const uint32_t segments = e.closed ? e.count : (e.count ? e.count - 1 : 0);
         if (e.count == 1) best = std::hypot(x - m_vertices[e.first].x, y - m_vertices[e.first].y);
-        for (uint32_t i = 0; i < segments; ++i) {
-            const PolyVertex &v = m_vertices[e.first + i];
-            const PolyVertex &w = m_vertices[e.first + (i + 1) % e.count];
-            double d;
-            if (v.bulge != 0 && (v.x != w.x || v.y != w.y))
-                d = distanceToArc(p, arcFromBulge({v.x, v.y}, {w.x, w.y}, v.bulge));
-            else
-                d = distanceToSegment(p, {v.x, v.y}, {w.x, w.y});
-            best = std::min(best, d);
-        }
+        forEachSegment(
+            e, [&](const PolyVertex &v, const PolyVertex &w) { best = std::min(best, distanceToSegment(p, {v.x, v.y}, {w.x, w.y})); },
+            [&](const ArcGeometry &a) { best = std::min(best, distanceToArc(p, a)); });
         return best;
     }
     case EntText: {

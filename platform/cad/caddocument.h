@@ -159,6 +159,10 @@ public:
     Box entityBox(int index) const;
     Box extents() const;
 
+    // Walks the segments of polyline e in order: line(v, w) for a straight one
+    // from vertex v to w, arc(a) for a bulged one.
+    template <typename Line, typename Arc> void forEachSegment(const Entity &e, Line &&line, Arc &&arc) const;
+
     // Bumped by every change of geometry or erasure (views rebuild their index)
     // and of colour or selection (views repaint).
     uint64_t geometryRevision() const { return m_geometryRevision; }
@@ -196,5 +200,18 @@ private:
     mutable Box m_extents;
     mutable uint64_t m_extentsRevision = 0;
 };
+
+template <typename Line, typename Arc> void Document::forEachSegment(const Entity &e, Line &&line, Arc &&arc) const
+{
+    const uint32_t segments = e.closed ? e.count : (e.count ? e.count - 1 : 0);
+    for (uint32_t i = 0; i < segments; ++i) {
+        const PolyVertex &v = m_vertices[e.first + i];
+        const PolyVertex &w = m_vertices[e.first + (i + 1) % e.count];
+        if (v.bulge != 0 && (v.x != w.x || v.y != w.y))
+            arc(arcFromBulge({v.x, v.y}, {w.x, w.y}, v.bulge));
+        else
+            line(v, w);
+    }
+}
 
 } // namespace pelvane::cad

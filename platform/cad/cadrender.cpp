@@ -369,15 +369,9 @@ template <typename Out> struct Emitter {
         case EntPolyline: {
             const auto &vs = doc.vertices();
             if (e.count == 1) marker(v.px(vs[e.first].x), v.py(vs[e.first].y));
-            const uint32_t segments = e.closed ? e.count : (e.count ? e.count - 1 : 0);
-            for (uint32_t i = 0; i < segments; ++i) {
-                const PolyVertex &p = vs[e.first + i];
-                const PolyVertex &q = vs[e.first + (i + 1) % e.count];
-                if (p.bulge != 0 && (p.x != q.x || p.y != q.y))
-                    arc(arcFromBulge({p.x, p.y}, {q.x, q.y}, p.bulge));
-                else
-                    line(v.px(p.x), v.py(p.y), v.px(q.x), v.py(q.y));
-            }
+            doc.forEachSegment(
+                e, [this](const PolyVertex &p, const PolyVertex &q) { line(v.px(p.x), v.py(p.y), v.px(q.x), v.py(q.y)); },
+                [this](const ArcGeometry &a) { arc(a); });
             break;
         }
         default: break;
@@ -693,15 +687,9 @@ void paintDocument(QPainter &painter, const Document &doc, const ViewTransform &
             QPainterPath path;
             const auto &vs = doc.vertices();
             path.moveTo(v.px(vs[e.first].x), v.py(vs[e.first].y));
-            const uint32_t segments = e.closed ? e.count : e.count - 1;
-            for (uint32_t i = 0; i < segments; ++i) {
-                const PolyVertex &p = vs[e.first + i];
-                const PolyVertex &q = vs[e.first + (i + 1) % e.count];
-                if (p.bulge != 0 && (p.x != q.x || p.y != q.y))
-                    arcPath(path, arcFromBulge({p.x, p.y}, {q.x, q.y}, p.bulge), false);
-                else
-                    path.lineTo(v.px(q.x), v.py(q.y));
-            }
+            doc.forEachSegment(
+                e, [&](const PolyVertex &, const PolyVertex &q) { path.lineTo(v.px(q.x), v.py(q.y)); },
+                [&](const ArcGeometry &a) { arcPath(path, a, false); });
             painter.drawPath(path);
             break;
         }

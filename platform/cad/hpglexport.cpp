@@ -117,17 +117,9 @@ std::string hpglText(const Document &doc)
             if (e.count == 0) break;
             o.point("PU", verts[e.first].x, verts[e.first].y);
             o.cmd("PD;");
-            const uint32_t segments = e.closed ? e.count : e.count - 1;
-            for (uint32_t i = 0; i < segments; ++i) {
-                const PolyVertex &v = verts[e.first + i];
-                const PolyVertex &w = verts[e.first + (i + 1) % e.count];
-                if (v.bulge != 0 && (v.x != w.x || v.y != w.y)) {
-                    const ArcGeometry a = arcFromBulge({v.x, v.y}, {w.x, w.y}, v.bulge);
-                    o.arcTo(a.cx, a.cy, a.sweep * 180 / Pi);
-                } else {
-                    o.point("PA", w.x, w.y);
-                }
-            }
+            doc.forEachSegment(
+                e, [&o](const PolyVertex &, const PolyVertex &w) { o.point("PA", w.x, w.y); },
+                [&o](const ArcGeometry &a) { o.arcTo(a.cx, a.cy, a.sweep * 180 / Pi); });
             o.cmd("PU;");
             break;
         }
