@@ -322,12 +322,7 @@ TVexlObject::TVexlObject(TVexlComponent *AOwner) : TVexlComponent(AOwner), p1_(t
 TVexlObject::~TVexlObject()
 {
     --liveObjects;
-    if (parent_) {
-        parentBatchDirty();
-        auto &v = parent_->children_;
-        v.erase(std::find(v.begin(), v.end(), this));
-        parent_ = nullptr;
-    }
+    detachFromParent();
     // Children are freed in index order without detaching themselves.
     std::vector<TVexlObject *> kids;
     kids.swap(children_);
@@ -365,19 +360,24 @@ void TVexlObject::SetSelectedQuiet(bool v)
     parentBatchDirty(); // a selected shape draws itself, with its box
 }
 
+void TVexlObject::detachFromParent()
+{
+    if (!parent_)
+        return;
+    parentBatchDirty();
+    auto &v = parent_->children_;
+    v.erase(std::find(v.begin(), v.end(), this));
+    parent_ = nullptr;
+    scene_ = nullptr; // a detached object must not keep a scene that may go away
+}
+
 void TVexlObject::SetParentComponent(TVexlObject *Value)
 {
     // Attaching below itself would make the tree a loop that every walk follows forever.
     for (TVexlObject *a = Value; a; a = a->parent_)
         if (a == this)
             throw VexlError("Cannot attach a scene object below itself");
-    if (parent_) {
-        parentBatchDirty();
-        auto &v = parent_->children_;
-        v.erase(std::find(v.begin(), v.end(), this));
-        parent_ = nullptr;
-        scene_ = nullptr; // a detached object must not keep a scene that may go away
-    }
+    detachFromParent();
     if (Value) {
         parent_ = Value;
         Value->children_.push_back(this);

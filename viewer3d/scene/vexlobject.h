@@ -261,6 +261,7 @@ protected:
 private:
     void readChildren(const VexlNode &node);
     void parentBatchDirty() const;
+    void detachFromParent();
     // The scene library's material the index names; none without a library or
     // when the index is outside it.
     TVexlMaterial *libraryMaterial() const;
