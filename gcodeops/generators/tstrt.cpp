@@ -135,17 +135,21 @@ void TFrmTstrt::showEvent(QShowEvent *event)
 
 bool TFrmTstrt::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edittnum && pelvane::gcodeops::isEnterPress(event) && pelvane::IsNumber(Edittnum->text())
-        && Edithgtoff->text().isEmpty())
-        Edithgtoff->setText(Edittnum->text());
+    if (watched == Edittnum && pelvane::gcodeops::isEnterPress(event))
+        toolNumberStep();
     return QDialog::eventFilter(watched, event);
+}
+
+void TFrmTstrt::toolNumberStep()
+{
+    if (pelvane::IsNumber(Edittnum->text()) && Edithgtoff->text().isEmpty())
+        Edithgtoff->setText(Edittnum->text());
 }
 
 void TFrmTstrt::ButokClick()
 {
     // OK replays the Enter step of every field, the tool number's included.
-    if (pelvane::IsNumber(Edittnum->text()) && Edithgtoff->text().isEmpty())
-        Edithgtoff->setText(Edittnum->text());
+    toolNumberStep();
     if (!m_fields.checkAll())
         return; // stays open with the red fields
     accept();

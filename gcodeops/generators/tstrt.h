@@ -45,6 +45,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tool number's own Enter step: a number fills an empty height offset.
+    void toolNumberStep();
+
     pelvane::DialogFields m_fields;
     QButtonGroup *m_direction;
     pelvane::FormSettings m_settings; // placement and "CBoxCoolnt.Checked"
