@@ -158,6 +158,18 @@ int runTransfer(serial::SerialLink &link, std::unique_ptr<dnc::AsciiTransfer> t,
     return code;
 }
 
+// Writes `bytes` to `path` and sends that file with the pacing of `s`.
+void sendPaced(serial::SerialLink &link, const QString &path, const QByteArray &bytes, const dnc::AsciiSettings &s)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.close();
+    runTransfer(link, std::make_unique<dnc::AsciiTransfer>(dnc::AsciiTransfer::Direction::Transmit,
+                                                           QFile::encodeName(path).toStdString(), s),
+                30000);
+}
+
 serial::PortSettings com(int n, const QString &device)
 {
     QSettings().setValue(QStringLiteral("Ports/COM%1").arg(n), device);
@@ -271,17 +283,10 @@ int main(int argc, char **argv)
         QByteArray lines;
         for (int i = 0; i < 20; ++i)
             lines += "N" + QByteArray::number(i) + " G1 X1\r\n";
-        const QString path = tmp.path() + "/lines.nc";
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(lines);
-        f.close();
         dnc::AsciiSettings s;
         s.options.setDelays(0, 300);
         Reader reader(pair.peer, size_t(lines.size()));
-        runTransfer(link, std::make_unique<dnc::AsciiTransfer>(dnc::AsciiTransfer::Direction::Transmit,
-                                                              QFile::encodeName(path).toStdString(), s),
-                    30000);
+        sendPaced(link, tmp.path() + "/lines.nc", lines, s);
         reader.join(3000);
         // Each CR is followed by the pause: the LF arrives in the next read.
         std::vector<double> pauses;
@@ -307,17 +312,10 @@ int main(int argc, char **argv)
         serial::SerialLink link;
         link.setSettings(com(4, pair.app));
         const QByteArray chars(500, 'c');
-        const QString path = tmp.path() + "/chars.nc";
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(chars);
-        f.close();
         dnc::AsciiSettings s;
         s.options.setDelays(10, 0);
         Reader reader(pair.peer, size_t(chars.size()));
-        runTransfer(link, std::make_unique<dnc::AsciiTransfer>(dnc::AsciiTransfer::Direction::Transmit,
-                                                              QFile::encodeName(path).toStdString(), s),
-                    30000);
+        sendPaced(link, tmp.path() + "/chars.nc", chars, s);
         reader.join(3000);
         const double perChar = ms(reader.last - reader.first) / double(chars.size() - 1);
         std::printf("char delay 10 ms     : %.2f ms per character (off by %.2f; every 25th pause is a 1-tick timer)\n",
