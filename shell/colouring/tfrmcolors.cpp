@@ -63,6 +63,7 @@ TFrmColors::TFrmColors(QWidget *parent)
         grid->addWidget(label, i, 0);
         grid->addWidget(box, i, 1);
         *boxes[i] = box;
+        m_boxes.append(box);
         m_settings.addInt(
             QString::fromLatin1(kBoxes[i].name) + QStringLiteral(".SelectedColor"),
             [box] { return int(toBgr(box->selectedColor())); },
@@ -101,11 +102,9 @@ void TFrmColors::showEvent(QShowEvent *event)
 
 void TFrmColors::FormActivate()
 {
-    ColourComboBox *boxes[kBoxCount] = {CCmboBack, CCmboCom, CCmboZ,     CCmboT,     CCmboO,     CCmboM,
-                                        CCmboG1,   CCmboOtherG, CCmboOther, CCmboSelClr, CCmboSelFg, CCmboFound};
     for (int i = 0; i < kBoxCount; ++i)
-        if (kBoxes[i].hasDefault && boxes[i]->firstEntrySelected())
-            boxes[i]->setSelectedColor(fromBgr(kBoxes[i].defaultBgr));
+        if (kBoxes[i].hasDefault && m_boxes[i]->firstEntrySelected())
+            m_boxes[i]->setSelectedColor(fromBgr(kBoxes[i].defaultBgr));
 }
 
 void TFrmColors::takeColours()
@@ -137,9 +136,8 @@ void TFrmColors::applyToEditor()
 bool TFrmColors::ButApplyClick()
 {
     const QColor back = CCmboBack->selectedColor();
-    for (ColourComboBox *box : {CCmboCom, CCmboZ, CCmboT, CCmboO, CCmboM, CCmboG1, CCmboOtherG, CCmboOther,
-                                CCmboSelClr, CCmboSelFg, CCmboFound}) {
-        if (box->selectedColor() == back) {
+    for (const ColourComboBox *box : m_boxes) {
+        if (box != CCmboBack && box->selectedColor() == back) {
             QMessageBox::information(this, QString::fromLatin1(kConflictCaption),
                                      QString::fromLatin1(kConflictText));
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QList>
 
 #include "platform/settings/formsettings.h"
 
@@ -46,6 +47,7 @@ protected:
 private:
     void takeColours(); // editor colours and the syntax-colour globals from the boxes
 
+    QList<ColourComboBox *> m_boxes; // the boxes above in table order, the background first
     EditorControl *m_memo = nullptr;
     TMParser *m_parser = nullptr;
     FormSettings m_settings; // last: its store on destruction reads the boxes
