@@ -62,6 +62,10 @@ constexpr int PageWidth = 201, PageHeight = 202; // page size in drawing units
 
 constexpr uint32_t White = 0xFFFFFF;
 
+// A colour with red and blue swapped: ours to 0xRRGGBB (DXF true colours, QRgb)
+// and back.
+constexpr uint32_t swapRedBlue(uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+
 // One entity. Geometry in g[] by type:
 //   point: x, y; line: x1, y1, x2, y2; circle: cx, cy, r;
 //   arc: cx, cy, r, start angle, signed sweep (radians);

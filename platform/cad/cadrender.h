@@ -93,7 +93,7 @@ void renderRasterRegion(const Document &doc, const SpatialIndex &index, const Vi
 void paintDocument(QPainter &painter, const Document &doc, const ViewTransform &view, bool paper);
 
 // The colour of an entity on screen (RGB with red in the low byte to QRgb).
-inline QRgb toQRgb(uint32_t c) { return 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+inline QRgb toQRgb(uint32_t c) { return 0xFF000000u | swapRedBlue(c); }
 
 template <typename F> void SpatialIndex::query(const Box &window, F &&visit) const
 {

@@ -170,8 +170,7 @@ constexpr double Degree = Pi / 180;
 void writeEntity(DL_Dxf &dxf, BufferWriter &dw, const Document &doc, const Entity &e, const std::vector<std::string> &names)
 {
         if (e.erased) return;
-        // The true colour (group 420) is 0xRRGGBB; ours keeps red in the low byte.
-        const int trueColour = int((e.colour & 0xFF) << 16 | (e.colour & 0xFF00) | (e.colour >> 16 & 0xFF));
+        const int trueColour = int(swapRedBlue(e.colour)); // group 420
         // Plots hold few colours: the last one's index is kept.
         thread_local uint32_t lastColour = White;
         thread_local int lastIndex = 7;
@@ -247,7 +246,7 @@ std::vector<std::string> writePreamble(DL_Dxf &dxf, BufferWriter &dw, const Docu
     dw.tableLayers(int(layers.size()));
     for (const Layer &l : layers)
         dxf.writeLayer(dw, DL_LayerData(l.name, 0),
-                       DL_Attributes("", rgbToAci(l.colour), int(l.colour >> 16 | (l.colour & 0xFF00) | (l.colour & 0xFF) << 16), -3,
+                       DL_Attributes("", rgbToAci(l.colour), int(swapRedBlue(l.colour)), -3,
                                      "CONTINUOUS"));
     dw.tableEnd();
     dw.tableStyle(1);
@@ -892,10 +891,7 @@ private:
 
     uint32_t colourOf(const RawEntity &r, int layer, uint32_t blockColour) const
     {
-        if (r.trueColour >= 0) {
-            const uint32_t c = uint32_t(r.trueColour);
-            return (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16;
-        }
+        if (r.trueColour >= 0) return swapRedBlue(uint32_t(r.trueColour));
         if (r.aci == 0) return blockColour; // by block
         if (r.aci == 256 || r.aci < 0 || r.aci > 256) return m_doc.layers()[size_t(layer)].colour;
         return aciToRgb(r.aci);
