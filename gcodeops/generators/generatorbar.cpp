@@ -218,16 +218,20 @@ void GeneratorBar::Boss() { insertPlain(keys::Boss); }
 
 // --- Generators with a dialog ---
 
+void GeneratorBar::insertFilled(const char *key, const std::function<QStringList(const QStringList &)> &fill)
+{
+    CheckPostSet();
+    const SectionRead read = readSection(controlFile(), QString::fromLatin1(key));
+    if (read.fileExists)
+        insertAtCaret(*m_host.editor, read.found ? fill(read.body) : QStringList());
+}
+
 void GeneratorBar::ToolStrt()
 {
     if (m_tstrt->exec() != QDialog::Accepted)
         return;
     const ToolStartInput in = m_tstrt->values();
-    CheckPostSet();
-    const SectionRead read = readSection(controlFile(), QString::fromLatin1(keys::ToolStart));
-    if (!read.fileExists)
-        return;
-    insertAtCaret(*m_host.editor, read.found ? fillToolStart(read.body, in) : QStringList());
+    insertFilled(keys::ToolStart, [&in](const QStringList &body) { return fillToolStart(body, in); });
 }
 
 void GeneratorBar::DrillStrt()
@@ -237,11 +241,8 @@ void GeneratorBar::DrillStrt()
     m_drill->appendPoints();
     const DrillInput in = m_drill->values();
     const int location = m_drill->drillLocation();
-    CheckPostSet();
     // An unreadable file throws here, so no hole positions follow a missing cycle.
-    const SectionRead read = readSection(controlFile(), QString::fromLatin1(keys::DrillStart));
-    if (read.fileExists)
-        insertAtCaret(*m_host.editor, read.found ? fillDrillStart(read.body, in) : QStringList());
+    insertFilled(keys::DrillStart, [&in](const QStringList &body) { return fillDrillStart(body, in); });
     switch (location) {
     case TFrmDrill::BoltCircle: return run(m_host.boltCircle);
     case TFrmDrill::Grid: return run(m_host.grid);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -99,6 +100,10 @@ public:
 private:
     QString controlFile() const { return *m_host.controlFile; }
     void insertPlain(const char *key) { ImportSection(QString::fromLatin1(key)); }
+    // The section of key, filled from a dialog's values, inserted at the caret;
+    // nothing without a control file, an empty block without the section. Throws
+    // FileError when the file cannot be read.
+    void insertFilled(const char *key, const std::function<QStringList(const QStringList &)> &fill);
 
     Host m_host;
     QString m_ownControlFile; // stands in when the host lends no ControlFile
