@@ -37,6 +37,10 @@ const char *const minNames[] = {"mifNearest",           "mifLinear",
                                 "mifNearestMipmapLinear",  "mifLinearMipmapLinear"};
 const char *const wrapNames[] = {"twRepeat", "twClamp", "twClampToEdge"};
 
+// A face's colours in index order, their property names and their defaults.
+const char *const faceColorNames[] = {"Ambient", "Diffuse", "Specular", "Emission"};
+const TColor faceColorDefaults[] = {clGray40, clSilver, 0, 0};
+
 int powerOfTwoUpTo1024(int n)
 {
     int p = 1;
@@ -48,14 +52,18 @@ int powerOfTwoUpTo1024(int n)
 
 // ---------------- TVexlFaceMaterial ----------------
 
-TVexlFaceMaterial::TVexlFaceMaterial(GLenum face, TVexlChangeSink *sink)
-    : face_(face), colors_{clGray40, clSilver, 0, 0}, sink_(sink)
+TVexlFaceMaterial::TVexlFaceMaterial(GLenum face, TVexlChangeSink *sink) : face_(face), sink_(sink)
 {
-    for (int k = 0; k < 4; ++k) {
-        float rgb[3];
-        ColorToFloats(colors_[k], rgb);
-        floats_[k] = {rgb[0], rgb[1], rgb[2], 0.0f};
-    }
+    for (int k = 0; k < 4; ++k)
+        storeColor(k, faceColorDefaults[k]); // alpha stays 0
+}
+
+void TVexlFaceMaterial::storeColor(int index, TColor c)
+{
+    colors_[index] = c;
+    float rgb[3];
+    ColorToFloats(c, rgb);
+    std::copy(rgb, rgb + 3, floats_[index].begin());
 }
 
 void TVexlFaceMaterial::notify()
@@ -68,25 +76,14 @@ void TVexlFaceMaterial::SetColor(int index, TColor c)
 {
     if (index < 0 || index > 3)
         return;
-    colors_[index] = c;
-    float rgb[3];
-    ColorToFloats(c, rgb);
-    floats_[index][0] = rgb[0];
-    floats_[index][1] = rgb[1];
-    floats_[index][2] = rgb[2];
+    storeColor(index, c);
     notify();
 }
 
 void TVexlFaceMaterial::SetAmbientDiffuseQuiet(TColor c)
 {
-    float rgb[3];
-    ColorToFloats(c, rgb);
-    for (int k = 0; k < 2; ++k) {
-        colors_[k] = c;
-        floats_[k][0] = rgb[0];
-        floats_[k][1] = rgb[1];
-        floats_[k][2] = rgb[2];
-    }
+    storeColor(0, c);
+    storeColor(1, c);
 }
 
 void TVexlFaceMaterial::SetAmbientDiffuse(TColor c)
@@ -132,20 +129,17 @@ void TVexlFaceMaterial::Assign(const TVexlFaceMaterial &src)
 
 void TVexlFaceMaterial::WriteProps(VexlPropWriter w) const
 {
-    static const char *names[] = {"Ambient", "Diffuse", "Specular", "Emission"};
-    static const TColor defaults[] = {clGray40, clSilver, 0, 0};
     for (int k = 0; k < 4; ++k)
-        if (colors_[k] != defaults[k])
-            w.Int(names[k], colors_[k]);
+        if (colors_[k] != faceColorDefaults[k])
+            w.Int(faceColorNames[k], colors_[k]);
     if (shininess_ != 0)
         w.Double("Shininess", shininess_);
 }
 
 bool TVexlFaceMaterial::ReadProp(std::string_view name, const VexlValue &v)
 {
-    static const char *names[] = {"Ambient", "Diffuse", "Specular", "Emission"};
     for (int k = 0; k < 4; ++k)
-        if (name == names[k]) {
+        if (name == faceColorNames[k]) {
             if (!v.isInt32())
                 return false;
             SetColor(k, TColor(v.i));

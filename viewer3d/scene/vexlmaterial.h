@@ -54,6 +54,7 @@ public:
 
 private:
     void notify();
+    void storeColor(int index, TColor c); // the colour and its floats, alpha kept
     GLenum face_;
     std::array<TColor, 4> colors_;
     std::array<std::array<float, 4>, 4> floats_{};
