@@ -14,6 +14,7 @@
 //
 // usage: bench_colouring PROGRAM   (run with QT_QPA_PLATFORM=offscreen;
 //        COLOURING_BENCH_QUIET_ONLY=1 runs only the parser without the counting)
+#include "bench/common/editorlayout.h"
 #include "platform/editor/editorcontrol.h"
 #include "shell/colouring/lineclass.h"
 #include "shell/colouring/syntaxcolours.h"
@@ -99,12 +100,7 @@ Figures run(const QString &path, QsciLexerCustom *lexer, TMParser *parser)
                                 static_cast<unsigned long>(Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE));
     editor.loadFile(path);
     editor.setLexer(lexer);
-    // The same font for every variant: drawing cost depends on it, not on the lexer.
-    editor.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 10));
-    editor.view()->setGeometry(0, 0, 1000, 700);
-    editor.dupView()->setGeometry(0, 700, 1000, 0);
-    window.resize(1000, 700);
-    window.show();
+    bench::showBenchEditor(window, editor);
     QsciScintilla *v = editor.view();
     v->viewport()->repaint();
     QApplication::processEvents();

@@ -8,6 +8,7 @@
 //   PROBE_KEYS=aaanb    the keys typed in turn: a letter, n Enter, b Backspace
 //   PROBE_SCI=msg:value,...  control settings to try on both views
 //   PROBE_DUP_HEIGHT=h  height of the second view (0 as in the main window)
+#include "bench/common/editorlayout.h"
 #include "platform/editor/editorcontrol.h"
 #include "shell/colouring/syntaxcolours.h"
 #include "shell/colouring/tmparser.h"
@@ -76,11 +77,7 @@ int main(int argc, char **argv)
     editor.loadFile(QString::fromLocal8Bit(argv[1]));
     if (argc < 3 || std::strcmp(argv[2], "none") != 0)
         editor.setLexer(&parser);
-    editor.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 10));
-    editor.view()->setGeometry(0, 0, 1000, 700);
-    editor.dupView()->setGeometry(0, 700, 1000, 0);
-    window.resize(1000, 700);
-    window.show();
+    bench::showBenchEditor(window, editor);
     QsciScintilla *v = editor.view();
     // PROBE_SCI=message:value,...: settings to try on both views.
     for (const QByteArray &pair : qgetenv("PROBE_SCI").split(','))
