@@ -257,7 +257,7 @@ void DrillCyclePicture::paintEvent(QPaintEvent *)
     plane(depthY, QStringLiteral("Depth"));
 
     // Tool motion: rapid down dashed, feed solid, back up dashed.
-    const QColor feed(0xff, 0xd0, 0x40);
+    const QColor feed = kAccent;
     const double x = cx - 3;
     p.setPen(QPen(Qt::white, 1.5, Qt::DashLine));
     p.drawLine(QPointF(x, rapidY), QPointF(x, retractY));
