@@ -8,24 +8,22 @@
 
 namespace pelvane {
 
-namespace {
-QString withSlash(QString path)
+QString AddSlash(const QString &path)
 {
-    if (!path.endsWith('/'))
-        path += '/';
-    return path;
+    if (path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
 }
-} // namespace
 
 QString executableFolder()
 {
-    return withSlash(QCoreApplication::applicationDirPath());
+    return AddSlash(QCoreApplication::applicationDirPath());
 }
 
 QString siblingProgramFolder()
 {
     const QString forced = qEnvironmentVariable("PELVANE_BIN_DIR");
-    return forced.isEmpty() ? executableFolder() : withSlash(forced);
+    return forced.isEmpty() ? executableFolder() : AddSlash(forced);
 }
 
 QString programFolder()
@@ -33,14 +31,14 @@ QString programFolder()
     const QString forced = qEnvironmentVariable("PELVANE_DATA_DIR");
     if (!forced.isEmpty()) {
         QDir().mkpath(forced);
-        return withSlash(QDir(forced).absolutePath());
+        return AddSlash(QDir(forced).absolutePath());
     }
     const QFileInfo exeDir(QCoreApplication::applicationDirPath());
     if (exeDir.isDir() && exeDir.isWritable())
-        return withSlash(exeDir.absoluteFilePath());
+        return AddSlash(exeDir.absoluteFilePath());
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
-    return withSlash(data);
+    return AddSlash(data);
 }
 
 QString sharedDataFolder()
@@ -48,11 +46,11 @@ QString sharedDataFolder()
     // Installed layout: <prefix>/bin/program and <prefix>/share/pelvane/.
     const QString installed = QDir(QCoreApplication::applicationDirPath() + "/../share/pelvane").absolutePath();
     if (QFileInfo(installed).isDir())
-        return withSlash(installed);
+        return AddSlash(installed);
 #ifdef PELVANE_SHARE_DIR_BUILD
-    return withSlash(QStringLiteral(PELVANE_SHARE_DIR_BUILD));
+    return AddSlash(QStringLiteral(PELVANE_SHARE_DIR_BUILD));
 #else
-    return withSlash(installed);
+    return AddSlash(installed);
 #endif
 }
 

@@ -21,6 +21,9 @@ QString siblingProgramFolder();
 // Folder of the shipped defaults (installed under share/pelvane/).
 QString sharedDataFolder();
 
+// A folder path with "/" appended unless it already ends in one ("" gives "/").
+QString AddSlash(const QString &path);
+
 // Copies a shipped default into the program folder unless a file of that name is
 // already there; returns the path in the program folder (empty when neither exists).
 QString ensureDefaultFile(const QString &name);

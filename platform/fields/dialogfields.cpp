@@ -39,13 +39,6 @@ std::optional<double> toNumber(const QString &text)
 
 bool IsNumber(const QString &text) { return toNumber(text).has_value(); }
 
-QString AddSlash(const QString &path)
-{
-    if (path.endsWith(QLatin1Char('/')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
 void PressKey(QWidget *target, int key)
 {
     if (!target)

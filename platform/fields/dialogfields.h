@@ -19,9 +19,6 @@ namespace pelvane {
 bool IsNumber(const QString &text);
 std::optional<double> toNumber(const QString &text); // nullopt when !IsNumber
 
-// A folder path with "/" appended unless it already ends in one ("" gives "/").
-QString AddSlash(const QString &path);
-
 // Posts one key press and release (Tab unless told) to the widget, handled after
 // the current handler returns; a Tab moves the focus to the next control of the
 // widget's window in tab order. Nothing is sent outside the program.

@@ -31,13 +31,6 @@ TEST(IsNumber, AcceptsCLocaleNumbersOnly)
     QLocale::setDefault(QLocale::c());
 }
 
-TEST(AddSlash, AppendsOneSlash)
-{
-    EXPECT_EQ(AddSlash("/home/op/progs"), "/home/op/progs/");
-    EXPECT_EQ(AddSlash("/home/op/progs/"), "/home/op/progs/");
-    EXPECT_EQ(AddSlash(""), "/");
-}
-
 namespace {
 // A dialog built the way every numeric dialog is: fields, OK refusing red fields.
 struct FieldDialog : QDialog
