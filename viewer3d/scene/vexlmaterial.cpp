@@ -20,14 +20,11 @@ const std::array<std::array<float, 2>, 8> JitterTable = {{{-0.334818f, 0.435331f
 namespace {
 template <class E> bool readEnum(const VexlValue &v, const char *const *names, int count, E &out)
 {
-    if (v.kind != VexlValue::Kind::Ident)
+    const int k = v.identIndex(names, count);
+    if (k < 0)
         return false;
-    for (int k = 0; k < count; ++k)
-        if (v.s == names[k]) {
-            out = E(k);
-            return true;
-        }
-    return false;
+    out = E(k);
+    return true;
 }
 
 const char *const envNames[] = {"teModulate", "teReplace", "teDecal", "teBlend"};

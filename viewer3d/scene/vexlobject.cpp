@@ -81,15 +81,15 @@ void writeSceneFile(const std::string &FileName, const std::string &bytes)
         throw VexlError("Cannot create file \"" + FileName + "\"");
     }
 }
+
+const char *const drawTypeNames[] = {"dtLine", "dtFill"};
+const char *const penStyleNames[] = {"psSolid",      "psDash",  "psDot",        "psDashDot",
+                                     "psDashDotDot", "psClear", "psInsideFrame"};
 } // namespace
 
-const char *DrawTypeName(TVexlDrawType t) { return t == TVexlDrawType::dtLine ? "dtLine" : "dtFill"; }
+const char *DrawTypeName(TVexlDrawType t) { return drawTypeNames[int(t)]; }
 
-const char *PenStyleName(TPenStyle s)
-{
-    static const char *names[] = {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"};
-    return names[int(s)];
-}
+const char *PenStyleName(TPenStyle s) { return penStyleNames[int(s)]; }
 
 void RegisterVexlClass(const std::string &className, TVexlFactory factory) { registry()[className] = std::move(factory); }
 
@@ -798,13 +798,11 @@ bool TVexlObject::ReadColoredProp(std::string_view name, const VexlValue &v)
         SetSelected(b);
         return true;
     }
-    if (name == "DrawType" && v.kind == VexlValue::Kind::Ident) {
-        if (v.s == "dtLine")
-            SetDrawType(TVexlDrawType::dtLine);
-        else if (v.s == "dtFill")
-            SetDrawType(TVexlDrawType::dtFill);
-        else
+    if (name == "DrawType") {
+        const int k = v.identIndex(drawTypeNames, 2);
+        if (k < 0)
             return false;
+        SetDrawType(TVexlDrawType(k));
         return true;
     }
     return false;
@@ -1086,12 +1084,12 @@ bool TVexlLineShape::ReadProp(std::string_view name, const VexlValue &v)
 {
     if (TVexlShape::ReadProp(name, v))
         return true;
-    if (name == "Style" && v.kind == VexlValue::Kind::Ident) {
-        for (int k = 0; k <= int(TPenStyle::psInsideFrame); ++k)
-            if (v.s == PenStyleName(TPenStyle(k))) {
-                SetStyle(TPenStyle(k));
-                return true;
-            }
+    if (name == "Style") {
+        const int k = v.identIndex(penStyleNames, int(TPenStyle::psInsideFrame) + 1);
+        if (k < 0)
+            return false;
+        SetStyle(TPenStyle(k));
+        return true;
     }
     return false;
 }

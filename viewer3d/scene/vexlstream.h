@@ -28,6 +28,15 @@ struct VexlValue
     double number() const { return kind == Kind::Int ? double(i) : d; }
     // Ints, colours and indexes in the scene classes are 32-bit; a wider value is refused.
     bool isInt32() const { return kind == Kind::Int && i >= INT32_MIN && i <= INT32_MAX; }
+    // An enumeration value's place among the enumeration's names; -1 when it is no Ident or no such name.
+    int identIndex(const char *const *names, int count) const
+    {
+        if (kind == Kind::Ident)
+            for (int k = 0; k < count; ++k)
+                if (s == names[k])
+                    return k;
+        return -1;
+    }
 };
 
 struct VexlProp
