@@ -18,6 +18,8 @@ struct Box {
     double maxX = -std::numeric_limits<double>::infinity();
     double maxY = -std::numeric_limits<double>::infinity();
     bool empty() const { return minX > maxX; }
+    // Whether the two boxes overlap or touch.
+    bool meets(const Box &o) const { return !(maxX < o.minX || minX > o.maxX || maxY < o.minY || minY > o.maxY); }
     void add(double x, double y)
     {
         if (x < minX) minX = x;

@@ -590,7 +590,7 @@ void renderRasterRegion(const Document &doc, const SpatialIndex &index, const Vi
             } else {
                 // Curves: first a cheap test of the box.
                 const Box b = i < index.count() ? index.box(i) : doc.entityBox(int(i));
-                if (b.maxX < window.minX || b.minX > window.maxX || b.maxY < window.minY || b.minY > window.maxY) continue;
+                if (!b.meets(window)) continue;
                 emitter.entity(e);
             }
         }

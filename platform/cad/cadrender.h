@@ -99,9 +99,7 @@ template <typename F> void SpatialIndex::query(const Box &window, F &&visit) con
 {
     const size_t n = m_boxes.size();
     if (n == 0 || window.empty() || m_extents.empty()) return;
-    if (window.maxX < m_extents.minX || window.minX > m_extents.maxX || window.maxY < m_extents.minY ||
-        window.minY > m_extents.maxY)
-        return;
+    if (!window.meets(m_extents)) return;
     const CellRange r = cellsOf(window);
     if (coversMostOf(window)) {
         // Much of it is in view: a straight pass over the boxes is faster than the
@@ -109,7 +107,7 @@ template <typename F> void SpatialIndex::query(const Box &window, F &&visit) con
         for (uint32_t i = 0; i < n; ++i) {
             if (!m_live[i]) continue;
             const Box &b = m_boxes[i];
-            if (b.maxX < window.minX || b.minX > window.maxX || b.maxY < window.minY || b.minY > window.maxY) continue;
+            if (!b.meets(window)) continue;
             visit(i);
         }
         return;
@@ -128,7 +126,7 @@ template <typename F> void SpatialIndex::query(const Box &window, F &&visit) con
                 if (m_stamp[i] == m_frame) continue;
                 m_stamp[i] = m_frame;
                 const Box &b = m_boxes[i];
-                if (b.maxX < window.minX || b.minX > window.maxX || b.maxY < window.minY || b.minY > window.maxY) continue;
+                if (!b.meets(window)) continue;
                 visit(i);
             }
         }
