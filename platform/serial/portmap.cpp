@@ -60,17 +60,14 @@ QMap<int, QString> portTable(const QSettings &settings)
         }
     }
     const QStringList uarts = realStandardPorts();
-    QList<int> taken = table.keys();
     for (int n = 1; n <= kHighestPortNumber; ++n)
-        if (!table.contains(n) && uarts.contains(standardDevice(n))) {
+        if (!table.contains(n) && uarts.contains(standardDevice(n)))
             table.insert(n, standardDevice(n));
-            taken << n;
-        }
     int next = 1;
     for (const QString &adapter : adapters()) {
         if (mapped.contains(adapter))
             continue;
-        while (next <= kHighestPortNumber && (table.contains(next) || taken.contains(next)))
+        while (next <= kHighestPortNumber && table.contains(next))
             ++next;
         if (next > kHighestPortNumber)
             break;
