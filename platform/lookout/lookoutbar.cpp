@@ -73,17 +73,11 @@ int LookOutBar::addFolder(const QString &caption, const QString &name)
                                          "QListWidget::item:selected { background: transparent; color: white; }"));
     f.list->setVisible(false);
 
+    // Folders are only ever added, so a folder keeps its index for good.
     const int index = folderCount();
-    connect(f.button, &QToolButton::clicked, this, [this, list = f.list] {
-        for (int i = 0; i < folderCount(); ++i)
-            if (m_folders[i].list == list)
-                setActiveFolder(i);
-    });
-    connect(f.list, &QListWidget::clicked, this, [this, list = f.list](const QModelIndex &idx) {
-        for (int i = 0; i < folderCount(); ++i)
-            if (m_folders[i].list == list)
-                emit itemClicked(i, idx.row());
-    });
+    connect(f.button, &QToolButton::clicked, this, [this, index] { setActiveFolder(index); });
+    connect(f.list, &QListWidget::clicked, this,
+            [this, index](const QModelIndex &idx) { emit itemClicked(index, idx.row()); });
 
     // The active list takes the free height, so the buttons of the later folders
     // sit at the bottom of the bar.
