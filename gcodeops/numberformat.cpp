@@ -88,6 +88,14 @@ void roundDigits(Digits &g, int keep)
 
 char digitAt(const Digits &g, int index) { return index >= 0 && index < g.n ? g.d[index] : '0'; }
 
+// Digits from .. from + count - 1 of the string, "0" past its end (so all zeros
+// for a value that rounded to zero).
+void appendDigits(std::string &out, const Digits &g, int from, int count)
+{
+    for (int i = from; i < from + count; ++i)
+        out += digitAt(g, i);
+}
+
 std::string specialText(const Digits &g, double value)
 {
     if (std::isnan(value))
@@ -193,8 +201,7 @@ std::string FormatGeneral(double value, int precision)
             out.append(std::size_t(-e), '0');
             out.append(g.d, std::size_t(g.n));
         } else {
-            for (int i = 0; i < e; ++i)
-                out += digitAt(g, i);
+            appendDigits(out, g, 0, e);
             if (g.n > e) {
                 out += '.';
                 out.append(g.d + e, std::size_t(g.n - e));
@@ -226,16 +233,13 @@ std::string FormatFixed(double value, int precision, int decimals)
     std::string out;
     if (g.negative && g.n > 0)
         out += '-';
-    if (g.n == 0 || g.exp10 <= 0) {
+    if (g.n == 0 || g.exp10 <= 0)
         out += '0';
-    } else {
-        for (int i = 0; i < g.exp10; ++i)
-            out += digitAt(g, i);
-    }
+    else
+        appendDigits(out, g, 0, g.exp10);
     if (decimals > 0) {
         out += '.';
-        for (int j = 0; j < decimals; ++j)
-            out += g.n == 0 ? '0' : digitAt(g, g.exp10 + j);
+        appendDigits(out, g, g.exp10, decimals);
     }
     return out;
 }
@@ -302,15 +306,12 @@ std::string FormatPattern(double value, std::string_view pattern)
     std::string out;
     if (g.negative && g.n > 0)
         out += '-';
-    if (g.n > 0 && g.exp10 > 0) {
-        for (int i = 0; i < g.exp10; ++i)
-            out += digitAt(g, i);
-    } else if (zeroBeforePoint) {
+    if (g.n > 0 && g.exp10 > 0)
+        appendDigits(out, g, 0, g.exp10);
+    else if (zeroBeforePoint)
         out += '0';
-    }
     std::string fraction;
-    for (int j = 0; j < decimals; ++j)
-        fraction += g.n == 0 ? '0' : digitAt(g, g.exp10 + j);
+    appendDigits(fraction, g, g.exp10, decimals);
     while (int(fraction.size()) > minDecimals && fraction.back() == '0')
         fraction.pop_back();
     if (!fraction.empty()) {
