@@ -47,4 +47,19 @@ TGLArrayd3 TVexlAimedObject::targetInOwnFrame() const
     return targetObject_ ? intoOwnFrame(targetObject_) : SecondPoint().Point();
 }
 
+void TVexlAimedObject::writeAim(VexlPropWriter w) const
+{
+    FirstPoint().WriteProps(w.Sub("Position"));
+    SecondPoint().WriteProps(w.Sub("Target"));
+}
+
+bool TVexlAimedObject::readAim(std::string_view name, const VexlValue &v)
+{
+    if (TakePrefix(name, "Position"))
+        return FirstPoint().ReadProp(name, v);
+    if (TakePrefix(name, "Target"))
+        return SecondPoint().ReadProp(name, v);
+    return false;
+}
+
 } // namespace vexl

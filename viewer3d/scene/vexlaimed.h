@@ -24,6 +24,10 @@ protected:
     // absolute centre mapped once, else the stored point.
     TGLArrayd3 positionInOwnFrame() const;
     TGLArrayd3 targetInOwnFrame() const;
+    // The stored Position and Target as scene-file properties; each class writes
+    // them at its own place among its properties.
+    void writeAim(VexlPropWriter w) const;
+    bool readAim(std::string_view name, const VexlValue &v);
 
 private:
     TGLArrayd3 intoOwnFrame(const TVexlObject *o) const;

@@ -244,8 +244,7 @@ void TVexlCamera::ReadState()
 void TVexlCamera::WriteProps(VexlPropWriter w) const
 {
     TVexlObject::WriteProps(w);
-    FirstPoint().WriteProps(w.Sub("Position"));
-    SecondPoint().WriteProps(w.Sub("Target"));
+    writeAim(w);
     up_.WriteProps(w.Sub("Up"));
     if (focalLength_ != 0)
         w.Double("FocalLength", focalLength_);
@@ -261,12 +260,8 @@ void TVexlCamera::WriteProps(VexlPropWriter w) const
 
 bool TVexlCamera::ReadProp(std::string_view name, const VexlValue &v)
 {
-    if (TVexlObject::ReadProp(name, v))
+    if (TVexlObject::ReadProp(name, v) || readAim(name, v))
         return true;
-    if (TakePrefix(name, "Position"))
-        return FirstPoint().ReadProp(name, v);
-    if (TakePrefix(name, "Target"))
-        return SecondPoint().ReadProp(name, v);
     if (TakePrefix(name, "Up"))
         return up_.ReadProp(name, v);
     if (name == "Orthographic") {

@@ -117,8 +117,7 @@ void TVexlLight::WriteProps(VexlPropWriter w) const
         w.Bool("Visible", false);
     if (CastShadows())
         w.Bool("CastShadows", true);
-    FirstPoint().WriteProps(w.Sub("Position"));
-    SecondPoint().WriteProps(w.Sub("Target"));
+    writeAim(w);
     if (exponent_ != 0)
         w.Double("Exponent", exponent_);
     if (cutoff_ != 0)
@@ -129,7 +128,7 @@ void TVexlLight::WriteProps(VexlPropWriter w) const
 
 bool TVexlLight::ReadProp(std::string_view name, const VexlValue &v)
 {
-    if (TVexlObject::ReadProp(name, v))
+    if (TVexlObject::ReadProp(name, v) || readAim(name, v))
         return true;
     if (name == "Color") {
         if (!v.isInt32())
@@ -137,10 +136,6 @@ bool TVexlLight::ReadProp(std::string_view name, const VexlValue &v)
         SetColor(TColor(v.i));
         return true;
     }
-    if (TakePrefix(name, "Position"))
-        return FirstPoint().ReadProp(name, v);
-    if (TakePrefix(name, "Target"))
-        return SecondPoint().ReadProp(name, v);
     if ((name == "Exponent" || name == "Cutoff") && v.isNumber()) {
         name == "Exponent" ? SetExponent(float(v.number())) : SetCutoff(float(v.number()));
         return true;
