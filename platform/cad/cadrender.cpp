@@ -23,9 +23,7 @@ ViewTransform ViewTransform::fit(const Box &box, int w, int h)
     if (bw <= 0 && bh <= 0) bw = bh = 1; // a single point
     const double sx = bw > 0 ? w / bw : 1e300, sy = bh > 0 ? h / bh : 1e300;
     v.scale = std::min(sx, sy) * 0.95;
-    const double cx = (box.minX + box.maxX) / 2, cy = (box.minY + box.maxY) / 2;
-    v.left = cx - w / 2.0 / v.scale;
-    v.top = cy + h / 2.0 / v.scale;
+    v.centreOn((box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, w, h);
     return v;
 }
 

@@ -19,6 +19,12 @@ struct ViewTransform {
     double py(double y) const { return (top - y) * scale; }
     double wx(double px) const { return left + px / scale; }
     double wy(double py) const { return top - py / scale; }
+    // Puts world (cx, cy) at the middle of a w by h pixel area, at this scale.
+    void centreOn(double cx, double cy, int w, int h)
+    {
+        left = cx - w / 2.0 / scale;
+        top = cy + h / 2.0 / scale;
+    }
     // The view that shows box in a w by h pixel area with a margin of 5%.
     static ViewTransform fit(const Box &box, int w, int h);
 };

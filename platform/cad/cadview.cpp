@@ -54,8 +54,7 @@ void DrawingView::zoomBy(double factor)
     pushHistory();
     const double cx = m_view.wx(width() / 2.0), cy = m_view.wy(height() / 2.0);
     m_view.scale = std::clamp(m_view.scale * factor, 1e-12, 1e12);
-    m_view.left = cx - width() / 2.0 / m_view.scale;
-    m_view.top = cy + height() / 2.0 / m_view.scale;
+    m_view.centreOn(cx, cy, width(), height());
     update();
 }
 
@@ -243,9 +242,7 @@ void DrawingView::resizeEvent(QResizeEvent *e)
     // Keep the centre of the view where it was.
     const QSize old = e->oldSize();
     if (old.isValid() && m_fitted) {
-        const double cx = m_view.wx(old.width() / 2.0), cy = m_view.wy(old.height() / 2.0);
-        m_view.left = cx - width() / 2.0 / m_view.scale;
-        m_view.top = cy + height() / 2.0 / m_view.scale;
+        m_view.centreOn(m_view.wx(old.width() / 2.0), m_view.wy(old.height() / 2.0), width(), height());
     }
     QWidget::resizeEvent(e);
 }
@@ -311,9 +308,7 @@ void DrawingView::mouseReleaseEvent(QMouseEvent *e)
     pushHistory();
     m_view = ViewTransform::fit(b, width(), height());
     m_view.scale /= 0.95; // the window fills the view
-    const double cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
-    m_view.left = cx - width() / 2.0 / m_view.scale;
-    m_view.top = cy + height() / 2.0 / m_view.scale;
+    m_view.centreOn((b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2, width(), height());
     update();
 }
 
