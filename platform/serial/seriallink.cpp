@@ -266,11 +266,10 @@ public:
         // The pause counts from the moment the character was handed over, so a
         // slow write does not stretch it.
         const qint64 deadline = m_clock.nsecsElapsed() + qint64(ms) * 1000000;
-        pushPending(true);
         for (;;) {
-            // Output held back by the kernel must keep leaving while we wait.
-            if (isOpen() && m_port->bytesToWrite() > 0)
-                m_port->flush();
+            // The character goes out first, and output held back by the kernel
+            // must keep leaving while we wait.
+            pushPending(true);
             // A true busy-wait: a sleep may wake up milliseconds late.
             if (deadline - m_clock.nsecsElapsed() <= 0)
                 break;
