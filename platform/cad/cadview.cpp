@@ -8,6 +8,12 @@
 
 namespace pelvane::cad {
 
+namespace {
+// Grid spacing: a power of ten that leaves at least 10 pixels between dots; the
+// snap uses the same grid.
+double gridStep(double scale) { return std::pow(10.0, std::ceil(std::log10(10 / scale))); }
+} // namespace
+
 DrawingView::DrawingView(Document *doc, QWidget *parent) : QWidget(parent), m_doc(doc)
 {
     setMouseTracking(true);
@@ -85,7 +91,7 @@ Vec2 DrawingView::worldPoint(QPoint pos) const
 {
     Vec2 p{m_view.wx(pos.x()), m_view.wy(pos.y())};
     if (m_doc->getDouble(DocProp::GridSnap, 0) != 0) {
-        const double step = std::pow(10.0, std::ceil(std::log10(10 / m_view.scale)));
+        const double step = gridStep(m_view.scale);
         p.x = std::round(p.x / step) * step;
         p.y = std::round(p.y / step) * step;
     }
@@ -169,8 +175,7 @@ void DrawingView::drawOverlays(QPainter &p) const
         p.drawLine(QPointF(0, m_view.py(0)), QPointF(width(), m_view.py(0)));
     }
     if (m_doc->getDouble(DocProp::GridShown, 0) != 0) {
-        // Grid spacing: a power of ten that leaves at least 10 pixels between dots.
-        const double step = std::pow(10.0, std::ceil(std::log10(10 / m_view.scale)));
+        const double step = gridStep(m_view.scale);
         p.setPen(QColor(80, 80, 80));
         const double x0 = std::ceil(m_view.wx(0) / step) * step, y0 = std::floor(m_view.wy(0) / step) * step;
         for (double x = x0; m_view.px(x) < width(); x += step)
