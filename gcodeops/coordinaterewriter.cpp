@@ -172,15 +172,14 @@ bool CoordinateRewriter::rewriteLine(std::string_view line, std::string &out)
     for (int s = 0; s < m_slotCount; ++s) {
         if (first[s] < 0)
             continue;
-        const int letter = first[s] + 1;
-        int end = FindNumEnd(line, letter + 1);
-        if (end < length && line[std::size_t(end)] == '.')
-            end += 1; // a point right after the number belongs to it
-        if (end <= letter) { // empty number: the rest of the line is left
+        Word w;
+        w.letter = first[s] + 1;
+        w.end = wordEnd(line, w.letter, kCoordinateRewriterLookup.joinPoint);
+        if (w.empty()) { // the rest of the line is left
             complete = false;
             break;
         }
-        const std::string_view text = line.substr(std::size_t(letter), std::size_t(end - letter));
+        const std::string_view text = w.numberText(line);
         double v;
         if (!tryConvertNumber(text, v)) {
             complete = false;
@@ -188,7 +187,7 @@ bool CoordinateRewriter::rewriteLine(std::string_view line, std::string &out)
             failedLength = text.size();
             break;
         }
-        found[count++] = Found{m_slots[s].axis, letter, end, v, v};
+        found[count++] = Found{m_slots[s].axis, w.letter, w.end, v, v};
     }
 
     Edit edits[9];

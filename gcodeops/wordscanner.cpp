@@ -49,9 +49,7 @@ Word lookupWord(std::string_view line, char letter, const WordRule &rule)
     if (at == std::string_view::npos)
         return w;
     w.letter = int(at) + 1;
-    w.end = FindNumEnd(line, w.letter + 1);
-    if (rule.joinPoint && w.end < int(line.size()) && line[std::size_t(w.end)] == '.')
-        w.end += 1;
+    w.end = wordEnd(line, w.letter, rule.joinPoint);
     return w;
 }
 

@@ -14,6 +14,17 @@ namespace pelvane::gcodeops {
 // letter) when the number is empty.
 int FindNumEnd(std::string_view line, int start);
 
+// End of the number of the word whose letter stands at position `letter`:
+// FindNumEnd right after the letter, and with joinPoint a "." right after that
+// end taken into the number.
+inline int wordEnd(std::string_view line, int letter, bool joinPoint)
+{
+    int end = FindNumEnd(line, letter + 1);
+    if (joinPoint && end < int(line.size()) && line[std::size_t(end)] == '.')
+        end += 1;
+    return end;
+}
+
 // Which lines an operation passes over as comment lines.
 enum class CommentRule {
     ParenOrBracketAnywhere,     // "(" or "[" anywhere
