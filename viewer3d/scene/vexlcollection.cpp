@@ -109,11 +109,7 @@ void TVexlVertex3CI::SetColor(TColor c)
     if (c == color_)
         return;
     color_ = c;
-    float rgb[3];
-    ColorToFloats(c, rgb);
-    colorFloats_[0] = rgb[0];
-    colorFloats_[1] = rgb[1];
-    colorFloats_[2] = rgb[2];
+    ColorToFloats(c, colorFloats_.data()); // alpha stays
     NotifyCollection();
 }
 

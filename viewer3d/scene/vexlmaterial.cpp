@@ -58,9 +58,7 @@ TVexlFaceMaterial::TVexlFaceMaterial(GLenum face, TVexlChangeSink *sink) : face_
 void TVexlFaceMaterial::storeColor(int index, TColor c)
 {
     colors_[index] = c;
-    float rgb[3];
-    ColorToFloats(c, rgb);
-    std::copy(rgb, rgb + 3, floats_[index].begin());
+    ColorToFloats(c, floats_[index].data());
 }
 
 void TVexlFaceMaterial::notify()

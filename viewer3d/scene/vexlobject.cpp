@@ -492,9 +492,7 @@ void TVexlObject::SetColor(TColor Value)
         const auto &f = material_->FrontFace().ColorFloats(1);
         colorFloats_ = f;
     } else {
-        float rgb[3];
-        ColorToFloats(Value, rgb);
-        colorFloats_ = {rgb[0], rgb[1], rgb[2], colorFloats_[3]};
+        ColorToFloats(Value, colorFloats_.data()); // alpha stays
     }
     Changed(this);
 }

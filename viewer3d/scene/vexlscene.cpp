@@ -55,18 +55,14 @@ TVexlScene::~TVexlScene()
 void TVexlScene::SetBackgroundColor(TColor c)
 {
     background_ = c;
-    float rgb[3];
-    ColorToFloats(c, rgb);
-    backgroundFloats_ = {rgb[0], rgb[1], rgb[2]};
+    ColorToFloats(c, backgroundFloats_.data());
     Changed(this);
 }
 
 void TVexlScene::SetSceneAmbientColor(TColor c)
 {
     ambient_ = c;
-    float rgb[3];
-    ColorToFloats(c, rgb);
-    ambientFloats_ = {rgb[0], rgb[1], rgb[2], 1.0f};
+    ColorToFloats(c, ambientFloats_.data()); // alpha stays 1
     Changed(this);
 }
 
