@@ -29,6 +29,34 @@ bool isScalar(const QVariant &v)
     return v.isValid() && v.typeId() != QMetaType::QStringList && v.typeId() != QMetaType::QVariantList
            && v.typeId() != QMetaType::QVariantMap;
 }
+
+template <typename T>
+std::function<QVariant()> asVariant(std::function<T()> get)
+{
+    return [get = std::move(get)] { return QVariant(get()); };
+}
+
+// A stored value reaches the setter only when the strict reader takes it and it is
+// acceptable (no check: any value read).
+template <typename T>
+std::function<bool(const QVariant &)> strictSetter(bool (*read)(const QVariant &, T *), std::function<void(T)> set,
+                                                   std::function<bool(T)> acceptable = {})
+{
+    return [read, set = std::move(set), acceptable = std::move(acceptable)](const QVariant &v) {
+        T value;
+        if (!read(v, &value) || (acceptable && !acceptable(value)))
+            return false;
+        set(value);
+        return true;
+    };
+}
+
+template <typename Checkable>
+void addCheckedOf(FormSettings &settings, const QString &path, Checkable *item)
+{
+    QPointer<Checkable> p(item);
+    settings.addBool(path, [p] { return p && p->isChecked(); }, [p](bool b) { if (p) p->setChecked(b); });
+}
 } // namespace
 
 bool settingToBool(const QVariant &v, bool *out)
@@ -115,64 +143,29 @@ void FormSettings::add(const QString &path, std::function<QVariant()> get,
 
 void FormSettings::addBool(const QString &path, std::function<bool()> get, std::function<void(bool)> set)
 {
-    add(path, [get] { return QVariant(get()); },
-        [set](const QVariant &v) {
-            bool b;
-            if (!settingToBool(v, &b))
-                return false;
-            set(b);
-            return true;
-        });
+    add(path, asVariant(std::move(get)), strictSetter(settingToBool, std::move(set)));
 }
 
 void FormSettings::addInt(const QString &path, std::function<int()> get, std::function<void(int)> set,
                           int min, int max)
 {
-    add(path, [get] { return QVariant(get()); },
-        [set, min, max](const QVariant &v) {
-            int i;
-            if (!settingToInt(v, &i) || i < min || i > max)
-                return false;
-            set(i);
-            return true;
-        });
+    add(path, asVariant(std::move(get)),
+        strictSetter<int>(settingToInt, std::move(set), [min, max](int i) { return i >= min && i <= max; }));
 }
 
 void FormSettings::addDouble(const QString &path, std::function<double()> get, std::function<void(double)> set)
 {
-    add(path, [get] { return QVariant(get()); },
-        [set](const QVariant &v) {
-            double d;
-            if (!settingToDouble(v, &d))
-                return false;
-            set(d);
-            return true;
-        });
+    add(path, asVariant(std::move(get)), strictSetter(settingToDouble, std::move(set)));
 }
 
 void FormSettings::addString(const QString &path, std::function<QString()> get, std::function<void(QString)> set)
 {
-    add(path, [get] { return QVariant(get()); },
-        [set](const QVariant &v) {
-            QString s;
-            if (!settingToString(v, &s))
-                return false;
-            set(s);
-            return true;
-        });
+    add(path, asVariant(std::move(get)), strictSetter(settingToString, std::move(set)));
 }
 
-void FormSettings::addChecked(const QString &path, QAction *item)
-{
-    QPointer<QAction> p(item);
-    addBool(path, [p] { return p && p->isChecked(); }, [p](bool b) { if (p) p->setChecked(b); });
-}
+void FormSettings::addChecked(const QString &path, QAction *item) { addCheckedOf(*this, path, item); }
 
-void FormSettings::addChecked(const QString &path, QAbstractButton *box)
-{
-    QPointer<QAbstractButton> p(box);
-    addBool(path, [p] { return p && p->isChecked(); }, [p](bool b) { if (p) p->setChecked(b); });
-}
+void FormSettings::addChecked(const QString &path, QAbstractButton *box) { addCheckedOf(*this, path, box); }
 
 void FormSettings::addText(const QString &path, QLineEdit *edit)
 {
