@@ -16,14 +16,13 @@ namespace {
 enum Axis { kX, kY, kZ, kR, kI, kJ, kF };
 
 // One word read in the first pass: letter position and number end (1-based, as
-// FindNumEnd counts), its value and the value it gets.
+// FindNumEnd counts) and its value.
 struct Found
 {
     int axis;
     int letter;
     int end;
     double value;
-    double result;
 };
 
 // A change to the line: characters [from, to) (0-based) replaced by the
@@ -187,7 +186,7 @@ bool CoordinateRewriter::rewriteLine(std::string_view line, std::string &out)
             failedLength = text.size();
             break;
         }
-        found[count++] = Found{m_slots[s].axis, w.letter, w.end, v, v};
+        found[count++] = Found{m_slots[s].axis, w.letter, w.end, v};
     }
 
     Edit edits[9];
