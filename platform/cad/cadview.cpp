@@ -207,16 +207,14 @@ void DrawingView::paintEvent(QPaintEvent *)
     }
     refreshIndex();
     // The frame is drawn again only when the drawing, the view or the size changed.
-    const bool same = m_frame.size() == size() && m_frameGeometry == m_doc->geometryRevision() &&
-                      m_frameStyle == m_doc->styleRevision() && m_frameView.scale == m_view.scale &&
-                      m_frameView.left == m_view.left && m_frameView.top == m_view.top;
+    const bool sameScale = m_frame.size() == size() && m_frameGeometry == m_doc->geometryRevision() &&
+                           m_frameStyle == m_doc->styleRevision() && m_frameView.scale == m_view.scale;
+    const bool same = sameScale && m_frameView.left == m_view.left && m_frameView.top == m_view.top;
     if (!same) {
         // A pan by whole pixels moves the old frame and draws only the strips it uncovers.
         const double dx = (m_frameView.left - m_view.left) * m_view.scale, dy = (m_view.top - m_frameView.top) * m_view.scale;
         const int ix = int(std::lround(dx)), iy = int(std::lround(dy));
-        const bool shifted = m_frame.size() == size() && m_frameGeometry == m_doc->geometryRevision() &&
-                             m_frameStyle == m_doc->styleRevision() && m_frameView.scale == m_view.scale &&
-                             std::fabs(dx - ix) < 1e-6 && std::fabs(dy - iy) < 1e-6 && std::abs(ix) < width() / 2 &&
+        const bool shifted = sameScale && std::fabs(dx - ix) < 1e-6 && std::fabs(dy - iy) < 1e-6 && std::abs(ix) < width() / 2 &&
                              std::abs(iy) < height() / 2 && m_doc->selected() < 0;
         if (shifted) {
             const QImage old = m_frame.copy();
