@@ -66,7 +66,6 @@ public:
     {
         if (isOpen())
             return true;
-        m_settings = s;
         const QString name = QStringLiteral("COM%1").arg(s.comNumber);
         if (s.comNumber < 1)
             return fail(error, QStringLiteral("No serial port is chosen."));
@@ -81,7 +80,7 @@ public:
             return fail(error, QStringLiteral("%1 (%2) cannot be opened: %3").arg(name, m_device, why));
         }
         m_port = port;
-        if (!applySettings(error)) {
+        if (!applySettings(s, error)) {
             closePort(0);
             return false;
         }
@@ -97,17 +96,14 @@ public:
 
     bool changeSettings(const PortSettings &s, QString *error)
     {
-        if (!isOpen()) {
-            m_settings = s;
-            return true;
-        }
+        if (!isOpen())
+            return true; // the port takes them when it opens
         if (devicePath(s.comNumber) != m_device) {
             closePort(2000);
             return openPort(s, error);
         }
         drainOutput(2000);
-        m_settings = s;
-        return applySettings(error);
+        return applySettings(s, error);
     }
 
     void closePort(int drainMs)
@@ -299,9 +295,8 @@ private:
         ::nanosleep(&ts, nullptr);
     }
 
-    bool applySettings(QString *error)
+    bool applySettings(const PortSettings &s, QString *error)
     {
-        const PortSettings &s = m_settings;
         m_port->setBaudRate(s.baud);
         m_port->setDataBits(QSerialPort::DataBits(std::clamp(s.dataBits, 5, 8)));
         static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity,
@@ -422,7 +417,6 @@ private:
 
     SerialLink *m_link;
     QSerialPort *m_port = nullptr;
-    PortSettings m_settings;
     QString m_device;
     QByteArray m_in;
     qsizetype m_inPos = 0;
