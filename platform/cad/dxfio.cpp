@@ -278,6 +278,15 @@ std::vector<std::string> writePreamble(DL_Dxf &dxf, BufferWriter &dw, const Docu
     return names;
 }
 
+// All of the file after its entities, with the entity section closed.
+void writeEnd(DL_Dxf &dxf, BufferWriter &dw)
+{
+    dw.sectionEnd();
+    dxf.writeObjects(dw);
+    dxf.writeObjectsEnd(dw);
+    dw.dxfEOF();
+}
+
 // Where dxflib writes a fixed handle seed: it must lie above every handle used.
 void patchHandleSeed(std::string &out, unsigned long nextHandle)
 {
@@ -304,10 +313,7 @@ void saveDxfInOneRun(const QString &path, const Document &doc)
     const std::vector<std::string> names = writePreamble(dxf, dw, doc);
     for (const Entity &e : doc.entities())
         writeEntity(dxf, dw, doc, e, names);
-    dw.sectionEnd();
-    dxf.writeObjects(dw);
-    dxf.writeObjectsEnd(dw);
-    dw.dxfEOF();
+    writeEnd(dxf, dw);
     patchHandleSeed(out, dw.nextHandle());
     writeFileAtomically(path, QByteArray::fromRawData(out.data(), qsizetype(out.size())));
 }
@@ -343,10 +349,7 @@ void saveDxf(const QString &path, const Document &doc)
     std::string tail;
     BufferWriter tw(tail);
     tw.setNextHandle(firstHandle + liveBefore[chunks]);
-    tw.sectionEnd();
-    dxf.writeObjects(tw);
-    dxf.writeObjectsEnd(tw);
-    tw.dxfEOF();
+    writeEnd(dxf, tw);
     patchHandleSeed(out, tw.nextHandle());
 
     QSaveFile file(path);
