@@ -71,6 +71,17 @@ bool TFrmVantry::ChkSaveChanges()
     return true;
 }
 
+bool TFrmVantry::loadIntoEditor(const QString &name)
+{
+    try {
+        m_memo->loadFile(name);
+        return true;
+    } catch (const pelvane::FileError &) {
+        reportOpenFailure(name);
+        return false;
+    }
+}
+
 void TFrmVantry::reportOpenFailure(const QString &name)
 {
     QMessageBox::critical(this, AppTitle.isEmpty() ? kAppTitle : AppTitle, "Unable To Open " + name);
@@ -92,13 +103,7 @@ bool TFrmVantry::FlOpen()
     probe.close();
     if (!(QFileInfo(name).permissions() & QFileDevice::WriteOwner))
         QMessageBox::warning(this, "Pelvane", "Warning: " + name + " is Read Only, Changes Not Allowed");
-    try {
-        m_memo->loadFile(name);
-    } catch (const pelvane::FileError &) {
-        reportOpenFailure(name);
-        return false;
-    }
-    return true;
+    return loadIntoEditor(name);
 }
 
 void TFrmVantry::ImportData(const QString &path)
@@ -217,12 +222,8 @@ void TFrmVantry::MnuReloadFileClick()
     if (!ChkSaveChanges())
         return;
     const QString name = m_dialogName;
-    try {
-        m_memo->loadFile(name);
-    } catch (const pelvane::FileError &) {
-        reportOpenFailure(name);
+    if (!loadIntoEditor(name))
         return;
-    }
     m_memo->setCaretLine(line);
     m_memo->setCaretColumn(column);
     m_memo->setTopLine(top);

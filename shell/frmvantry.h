@@ -122,6 +122,7 @@ private:
     // The save question when the text is modified; false when Yes led to no save.
     bool confirmSave(bool germanCaption);
     bool writeDocument(const QString &path);
+    bool loadIntoEditor(const QString &name); // false when it failed; the failure is reported
     void reportOpenFailure(const QString &name);
     // A file dialog's choice: its first selected file, and its filter as 1..n (0 for none).
     static QString chosenFile(const QFileDialog *dlg);
