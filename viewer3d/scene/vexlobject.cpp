@@ -180,6 +180,13 @@ void TVexlXForm::Recalculate()
     notIdentity_ = !MatrixIsIdentity(final_);
 }
 
+void TVexlXForm::recalculateAndTell()
+{
+    Recalculate();
+    if (sink_)
+        sink_->Changed(this);
+}
+
 TGLMatrixd4 &TVexlXForm::stored()
 {
     if (!stored_)
@@ -190,33 +197,25 @@ TGLMatrixd4 &TVexlXForm::stored()
 void TVexlXForm::SetMatrix(const TGLMatrixd4 &M)
 {
     base_ = std::make_unique<TGLMatrixd4>(M);
-    Recalculate();
-    if (sink_)
-        sink_->Changed(this);
+    recalculateAndTell();
 }
 
 void TVexlXForm::SetStoredMatrix(const TGLMatrixd4 &M)
 {
     stored() = M;
-    Recalculate();
-    if (sink_)
-        sink_->Changed(this);
+    recalculateAndTell();
 }
 
 void TVexlXForm::ScaleBy(double SX, double SY, double SZ)
 {
     MatrixScale(stored(), SX, SY, SZ);
-    Recalculate();
-    if (sink_)
-        sink_->Changed(this);
+    recalculateAndTell();
 }
 
 void TVexlXForm::TranslateBy(double TX, double TY, double TZ)
 {
     MatrixTranslate(stored(), TX, TY, TZ);
-    Recalculate();
-    if (sink_)
-        sink_->Changed(this);
+    recalculateAndTell();
 }
 
 void TVexlXForm::RotateAround(double PivotX, double PivotY, double PivotZ, double AxisX, double AxisY, double AxisZ,
@@ -226,9 +225,7 @@ void TVexlXForm::RotateAround(double PivotX, double PivotY, double PivotZ, doubl
     MatrixTranslate(m, PivotX, PivotY, PivotZ);
     MatrixRotate(m, Angle, AxisX, AxisY, AxisZ);
     MatrixTranslate(m, -PivotX, -PivotY, -PivotZ);
-    Recalculate();
-    if (sink_)
-        sink_->Changed(this);
+    recalculateAndTell();
 }
 
 void TVexlXForm::Changed(TVexlPersistent *Sender)

@@ -93,6 +93,7 @@ public:
 
 private:
     void Changed(TVexlPersistent *Sender) override; // a vertex changed
+    void recalculateAndTell(); // after a matrix change of its own
     TGLMatrixd4 &stored();
     std::unique_ptr<TGLMatrixd4> base_, stored_; // none: identity
     TGLMatrixd4 final_ = IdentityMatrix;
