@@ -253,14 +253,21 @@ void GeneratorBar::DrillStrt()
 
 // --- Menus ---
 
+bool GeneratorBar::pickControlFile()
+{
+    if (m_cntrDlg->exec() != QDialog::Accepted || m_cntrDlg->selectedFiles().isEmpty())
+        return false;
+    *m_host.controlFile = m_cntrDlg->selectedFiles().constFirst();
+    return true;
+}
+
 void GeneratorBar::MnuControlPathClick()
 {
     const int language = m_host.language ? *m_host.language : 1;
     m_cntrDlg->setWindowTitle(language == 2 ? QString::fromUtf8("Wähle die Steuerungsdatei zum Anwenden")
                                             : QStringLiteral("Select the Control File to Use"));
-    if (m_cntrDlg->exec() != QDialog::Accepted || m_cntrDlg->selectedFiles().isEmpty())
+    if (!pickControlFile())
         return;
-    *m_host.controlFile = m_cntrDlg->selectedFiles().constFirst();
     if (m_host.editCpth)
         m_host.editCpth->setText(controlFile());
     ChkUserDefined();
@@ -269,10 +276,8 @@ void GeneratorBar::MnuControlPathClick()
 std::optional<QString> GeneratorBar::MnuEditControlFileClick()
 {
     CheckPostSet();
-    if (!controlFileExists(controlFile())) {
-        if (m_cntrDlg->exec() == QDialog::Accepted && !m_cntrDlg->selectedFiles().isEmpty())
-            *m_host.controlFile = m_cntrDlg->selectedFiles().constFirst();
-    }
+    if (!controlFileExists(controlFile()))
+        pickControlFile();
     const QString path = controlFile();
     if (!controlFileExists(path))
         return std::nullopt;

@@ -104,6 +104,8 @@ private:
     // nothing without a control file, an empty block without the section. Throws
     // FileError when the file cannot be read.
     void insertFilled(const char *key, const std::function<QStringList(const QStringList &)> &fill);
+    // CntrDlg; the chosen file becomes the control file. False when none was chosen.
+    bool pickControlFile();
 
     Host m_host;
     QString m_ownControlFile; // stands in when the host lends no ControlFile
