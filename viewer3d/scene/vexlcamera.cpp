@@ -11,12 +11,15 @@ namespace {
 constexpr double degToRad = M_PI / 180.0;
 constexpr double radToDeg = 180.0 / M_PI;
 TGLArrayd3 sub(const TGLArrayd3 &a, const TGLArrayd3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+// The vertical opening of a lens on a 36 mm frame.
+double openingFor(double focalLength) { return 2 * std::atan(18.0 / focalLength) * radToDeg; }
 } // namespace
 
 TVexlCamera::TVexlCamera(TVexlComponent *AOwner) : TVexlAimedObject(AOwner), up_(this)
 {
     up_.SetQuiet({0, 0, 1});
-    fovy_ = 2 * std::atan(18.0 / focalLength_) * radToDeg;
+    fovy_ = openingFor(focalLength_);
 }
 
 void TVexlCamera::SetFocalLength(double f)
@@ -24,7 +27,7 @@ void TVexlCamera::SetFocalLength(double f)
     if (f == focalLength_)
         return;
     focalLength_ = f;
-    fovy_ = 2 * std::atan(18.0 / f) * radToDeg; // a 36 mm frame
+    fovy_ = openingFor(f);
     Changed(this);
 }
 
