@@ -96,6 +96,15 @@ int rgbToAci(uint32_t rgb)
 
 namespace {
 
+// Handles are written in upper-case hexadecimal.
+void appendHex(std::string &out, unsigned long value)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, 16);
+    for (char *p = buf; p < r.ptr; ++p) *p = char(std::toupper(*p));
+    out.append(buf, r.ptr);
+}
+
 // dxflib's writer, sending its output to a memory buffer with locale-free,
 // shortest round-trip numbers (its own writer formats through printf and a
 // stream, which is slow for large plots). The base class wants a file name; it
@@ -131,10 +140,7 @@ public:
     void dxfHex(int gc, int value) const override
     {
         code(gc);
-        char buf[16];
-        const auto r = std::to_chars(buf, buf + sizeof buf, unsigned(value), 16);
-        for (char *p = buf; p < r.ptr; ++p) *p = char(std::toupper(*p));
-        m_out.append(buf, r.ptr);
+        appendHex(m_out, unsigned(value));
         m_out.push_back('\n');
     }
     void dxfString(int gc, const char *value) const override
@@ -294,11 +300,8 @@ void patchHandleSeed(std::string &out, unsigned long nextHandle)
     const size_t at = out.find(seed);
     if (at == std::string::npos)
         return;
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, nextHandle + 1, 16);
-    std::string hex(buf, r.ptr);
-    for (char &c : hex)
-        c = char(std::toupper(c));
+    std::string hex;
+    appendHex(hex, nextHandle + 1);
     out.replace(at + seed.size() - 5, 4, hex);
 }
 
