@@ -14,6 +14,13 @@ TGLArrayd3 sub(const TGLArrayd3 &a, const TGLArrayd3 &b) { return {a[0] - b[0], 
 
 // The vertical opening of a lens on a 36 mm frame.
 double openingFor(double focalLength) { return 2 * std::atan(18.0 / focalLength) * radToDeg; }
+
+// The eye's distance to the target; 1 where they meet, so that it can divide.
+double viewDistance(const TGLArrayd3 &E, const TGLArrayd3 &T)
+{
+    const double D = VectorLength(sub(E, T));
+    return D == 0 ? 1 : D;
+}
 } // namespace
 
 TVexlCamera::TVexlCamera(TVexlComponent *AOwner) : TVexlAimedObject(AOwner), up_(this)
@@ -195,9 +202,7 @@ void TVexlCamera::Apply(int Width, int Height, int JitterIndex)
 {
     const TGLMatrixd4 Minv = inverseChain();
     const TGLArrayd3 E = GetEye(), T = GetTarget();
-    double D = VectorLength(sub(E, T));
-    if (D == 0)
-        D = 1;
+    const double D = viewDistance(E, T);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
@@ -221,9 +226,7 @@ void TVexlCamera::ApplyPick(int Width, int Height, int X, int Y, int W, int H)
 {
     const TGLMatrixd4 Minv = inverseChain();
     const TGLArrayd3 E = GetEye(), T = GetTarget();
-    double D = VectorLength(sub(E, T));
-    if (D == 0)
-        D = 1;
+    const double D = viewDistance(E, T);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     glMatrixMode(GL_PROJECTION);
