@@ -481,9 +481,11 @@ bool EditorControl::find()
         return false;
     if (o.selectionOnly && m_view->hasSelectedText())
         return m_view->findFirstInSelection(o.findText, false, o.caseSensitive, o.wholeWords, o.forward);
-    int line = -1, index = -1;
-    if (!o.fromCaret)
-        line = o.forward ? 0 : lineCount(), index = o.forward ? 0 : 0;
+    int line = -1, index = -1; // -1: from the caret
+    if (!o.fromCaret) {
+        line = o.forward ? 0 : lineCount();
+        index = 0;
+    }
     return m_view->findFirst(o.findText, false, o.caseSensitive, o.wholeWords, false, o.forward, line, index);
 }
 
