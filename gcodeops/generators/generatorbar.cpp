@@ -97,11 +97,8 @@ GeneratorBar::~GeneratorBar() = default;
 
 void GeneratorBar::startUp()
 {
-    if (m_host.editCpth) {
-        const QString chosen = m_host.editCpth->text();
-        if (!chosen.isEmpty() && controlFileExists(chosen))
-            *m_host.controlFile = chosen;
-    }
+    if (m_host.editCpth && controlFileExists(m_host.editCpth->text()))
+        *m_host.controlFile = m_host.editCpth->text();
     ChkUserDefined();
 }
 
