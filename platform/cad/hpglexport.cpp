@@ -50,20 +50,22 @@ public:
         auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
         text.append(buf, r.ptr);
     }
-    void point(const char *c, double x, double y)
+    void xy(double x, double y)
     {
-        text.append(c);
         num(x);
         text.push_back(',');
         num(y);
+    }
+    void point(const char *c, double x, double y)
+    {
+        text.append(c);
+        xy(x, y);
         text.push_back(';');
     }
     void arcTo(double cx, double cy, double sweepDegrees)
     {
         text.append("AA");
-        num(cx);
-        text.push_back(',');
-        num(cy);
+        xy(cx, cy);
         text.push_back(',');
         plain(sweepDegrees, 3);
         text.append(";");
