@@ -73,14 +73,6 @@ std::string errorText(int code)
     }
 }
 
-void AsciiOptions::setDelays(int charMs, int lineMs)
-{
-    charDelayMs = charMs;
-    charDelayTicks = serial::msToTicks(charMs);
-    lineDelayMs = lineMs;
-    lineDelayTicks = serial::msToTicks(lineMs);
-}
-
 AsciiTransfer::AsciiTransfer(Direction direction, std::string fileName, const AsciiSettings &settings)
     : m_direction(direction), m_settings(settings)
 {
@@ -281,9 +273,9 @@ bool AsciiTransfer::sendBlockPart()
             for (int i = 0; i < n; ++i)
                 put(out[i]);
         }
-        if (c == o.eolChar && !pace(o.lineDelayMs, o.lineDelayTicks, total))
+        if (c == o.eolChar && !pace(o.lineDelayMs, o.lineDelayTicks(), total))
             return false;
-        if (!pace(o.charDelayMs, o.charDelayTicks, total))
+        if (!pace(o.charDelayMs, o.charDelayTicks(), total))
             return false;
     }
 }

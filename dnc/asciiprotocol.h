@@ -56,17 +56,21 @@ std::string errorText(int code);
 struct AsciiOptions
 {
     int charDelayMs = 0;
-    int charDelayTicks = 0;
     int lineDelayMs = 0;
-    int lineDelayTicks = 0;
     std::uint8_t eolChar = 13;
     AsciiEOLTranslation crTranslation = aetNone;
     AsciiEOLTranslation lfTranslation = aetNone;
     int eofTimeoutTicks = 364;
     bool suppressCtrlZ = false;
 
-    // Sets both delays in ms and their ticks (rounded up).
-    void setDelays(int charMs, int lineMs);
+    void setDelays(int charMs, int lineMs)
+    {
+        charDelayMs = charMs;
+        lineDelayMs = lineMs;
+    }
+    // The delays on the timer, in ticks rounded up.
+    int charDelayTicks() const { return serial::msToTicks(charDelayMs); }
+    int lineDelayTicks() const { return serial::msToTicks(lineDelayMs); }
 };
 
 // Settings of the transfer component that the protocol reads.

@@ -54,11 +54,11 @@ TEST(AsciiOptions, DelaysBecomeTicksRoundedUp)
 {
     AsciiOptions o;
     o.setDelays(55, 56);
-    EXPECT_EQ(o.charDelayTicks, 1);
-    EXPECT_EQ(o.lineDelayTicks, 2);
+    EXPECT_EQ(o.charDelayTicks(), 1);
+    EXPECT_EQ(o.lineDelayTicks(), 2);
     o.setDelays(0, 300);
-    EXPECT_EQ(o.charDelayTicks, 0);
-    EXPECT_EQ(o.lineDelayTicks, 6);
+    EXPECT_EQ(o.charDelayTicks(), 0);
+    EXPECT_EQ(o.lineDelayTicks(), 6);
     EXPECT_EQ(o.lineDelayMs, 300);
 }
 
