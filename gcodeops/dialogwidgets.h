@@ -1,6 +1,8 @@
 #pragma once
 // Small pieces the dialogs of the G-code operations are built from.
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
@@ -23,6 +25,16 @@ inline void setTabChain(std::initializer_list<QWidget *> order)
 {
     for (auto it = order.begin(); it + 1 < order.end(); ++it)
         QWidget::setTabOrder(it[0], it[1]);
+}
+
+// OK and Cancel side by side at the right end of their row.
+inline QHBoxLayout *okCancelRow(QPushButton *ok, QPushButton *cancel)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 // A press of either Enter key (Return or the keypad's Enter).

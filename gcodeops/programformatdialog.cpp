@@ -1,4 +1,5 @@
 #include "gcodeops/programformatdialog.h"
+#include "gcodeops/dialogwidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,10 +44,7 @@ TFrmProFrm::TFrmProFrm(int &decPlaces, QWidget *parent)
     SEFrmt->setRange(0, 5);
     SEFrmt->setValue(4);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(butok);
-    buttons->addWidget(Butcncl);
+    auto *buttons = okCancelRow(butok, Butcncl);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(STxtFrmt);
     layout->addWidget(Lblfrm);

@@ -74,10 +74,7 @@ TFrmRotate::TFrmRotate(int language, QWidget *parent)
     grid->addWidget(Label1, 1, 0);
     grid->addWidget(EditRotate, 1, 1);
     grid->addWidget(Label2, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Butok);
-    buttons->addWidget(ButCancel);
+    auto *buttons = okCancelRow(Butok, ButCancel);
     grid->addLayout(buttons, 2, 0, 1, 3);
     setTabChain({EditRotate, Butok, ButCancel});
 

@@ -43,10 +43,7 @@ TFrmScale::TFrmScale(int scaleMode, int language, QWidget *parent)
     grid->addWidget(MYEdit, 1, 1);
     grid->addWidget(MZlbl, 2, 0);
     grid->addWidget(MZEdit, 2, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(butOK);
-    buttons->addWidget(ButCan);
+    auto *buttons = okCancelRow(butOK, ButCan);
     grid->addLayout(buttons, 3, 0, 1, 2);
     setTabChain({MXEdit, MYEdit, MZEdit, butOK, ButCan});
 

@@ -77,10 +77,7 @@ TFrmDrill::TFrmDrill(TFrmDrlTip *tipDialog, QWidget *parent)
     side->addWidget(Buttipcalc);
     side->addWidget(Buttapdrsize);
     side->addStretch(1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ButOK);
-    buttons->addWidget(Butcancel);
+    auto *buttons = gc::okCancelRow(ButOK, Butcancel);
     auto *right = new QVBoxLayout;
     auto *fieldsAndSide = new QHBoxLayout;
     fieldsAndSide->addLayout(form, 1);

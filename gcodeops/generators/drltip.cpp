@@ -36,10 +36,7 @@ TFrmDrlTip::TFrmDrlTip(QWidget *parent)
     form->addRow(Label2, CmboDang);
     Label1->setBuddy(EditDDia);
     Label2->setBuddy(CmboDang);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Butok);
-    buttons->addWidget(ButCancel);
+    auto *buttons = gc::okCancelRow(Butok, ButCancel);
     auto *all = new QVBoxLayout(this);
     all->addLayout(form);
     all->addLayout(buttons);

@@ -62,10 +62,7 @@ TFrmTstrt::TFrmTstrt(QWidget *parent)
     dirBox->addWidget(RGSdirForward);
     dirBox->addWidget(RGSdirReverse);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Butok);
-    buttons->addWidget(ButCan);
+    auto *buttons = pelvane::gcodeops::okCancelRow(Butok, ButCan);
     Butok->setAutoDefault(false);
     ButCan->setAutoDefault(false);
 
