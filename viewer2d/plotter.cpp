@@ -326,9 +326,11 @@ void calcArcMidPt(int direction, double ph, double pv, double h, double v, doubl
     setMid(midPointAbout(direction, s, e, centreFromRadius(direction, s, e, r)), state);
 }
 
-void plotText(std::string_view text, PlotMode mode, cad::Document &doc, PlotState &state)
+namespace {
+
+// Plots the program text into doc (cleared by the caller).
+void plotLines(std::string_view text, PlotMode mode, cad::Document &doc, PlotState &state)
 {
-    doc.clear();
     // One plot is one undo step.
     struct Group {
         cad::Document &d;
@@ -358,11 +360,19 @@ void plotText(std::string_view text, PlotMode mode, cad::Document &doc, PlotStat
     }
 }
 
-void plotFile(const QString &path, PlotMode mode, cad::Document &doc, PlotState &state)
+} // namespace
+
+void plotText(std::string_view text, PlotMode mode, cad::Document &doc, PlotState &state)
 {
     doc.clear();
+    plotLines(text, mode, doc, state);
+}
+
+void plotFile(const QString &path, PlotMode mode, cad::Document &doc, PlotState &state)
+{
+    doc.clear(); // before reading: a file that cannot be read leaves no old plot
     const QByteArray bytes = readFileBytes(path);
-    plotText(std::string_view(bytes.constData(), size_t(bytes.size())), mode, doc, state);
+    plotLines(std::string_view(bytes.constData(), size_t(bytes.size())), mode, doc, state);
 }
 
 } // namespace pelvane::viewer2d
