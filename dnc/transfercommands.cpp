@@ -183,9 +183,9 @@ void TransferCommands::sendByMenu(const QString &file, const QList<QAction *> &i
 
 void TransferCommands::mnuSendfromScreenClick()
 {
-    const QStringList lines = m_editor.lines();
-    if (m_editor.bytes().isEmpty())
+    if (m_editor.rawBytes().isEmpty())
         return;
+    const QStringList lines = m_editor.lines();
     prepareCommand();
     m_screenFile = programFolder() + QStringLiteral("TEMP-SCREEN-FILE.T");
     // The bytes on the line are the editor's own 8-bit text, each line ended by CR LF.
