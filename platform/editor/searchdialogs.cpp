@@ -11,6 +11,16 @@
 
 namespace pelvane {
 
+namespace {
+QDialogButtonBox *okCancelButtons(QDialog &dlg)
+{
+    auto buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    return buttons;
+}
+} // namespace
+
 bool runSearchDialog(QWidget *parent, EditorControl::SearchOptions &o, SearchDialogKind kind)
 {
     const bool replacing = kind == SearchDialogKind::Replace;
@@ -37,9 +47,7 @@ bool runSearchDialog(QWidget *parent, EditorControl::SearchOptions &o, SearchDia
     entire->setChecked(!o.fromCaret);
     auto all = new QCheckBox("Replace all");
     all->setChecked(o.replaceAll);
-    auto buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto buttons = okCancelButtons(dlg);
     auto layout = new QVBoxLayout(&dlg);
     layout->addLayout(form);
     for (QWidget *w : std::initializer_list<QWidget *>{caseBox, wholeBox, backward, selection, entire})
@@ -69,9 +77,7 @@ bool runGotoLineDialog(QWidget *parent, int &lineNumber, int lastLine)
     spin->setObjectName("LineNumber");
     spin->setRange(1, lastLine);
     spin->setValue(std::clamp(lineNumber, 1, lastLine));
-    auto buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto buttons = okCancelButtons(dlg);
     auto form = new QFormLayout(&dlg);
     form->addRow("Enter new line number:", spin);
     form->addRow(buttons);
