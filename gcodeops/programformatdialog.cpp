@@ -16,23 +16,18 @@ ArrowSpinBox::ArrowSpinBox(QWidget *parent) : QSpinBox(parent)
 
 TFrmProFrm::TFrmProFrm(int &decPlaces, QWidget *parent)
     : QDialog(parent),
-      STxtFrmt(new QLabel(this)),
-      Lblfrm(new QLabel(QStringLiteral("Specify the number of places to the right of the decimal point"), this)),
-      SEFrmt(new ArrowSpinBox(this)),
-      butok(new QPushButton(QStringLiteral("&OK"), this)),
-      Butcncl(new QPushButton(QStringLiteral("&Cancel"), this)),
-      LblStat(new QLabel(this)),
+      STxtFrmt(named<QLabel>("STxtFrmt", this)),
+      Lblfrm(named<QLabel>("Lblfrm", QStringLiteral("Specify the number of places to the right of the decimal point"),
+                           this)),
+      SEFrmt(named<ArrowSpinBox>("SEFrmt", this)),
+      butok(named<QPushButton>("butok", QStringLiteral("&OK"), this)),
+      Butcncl(named<QPushButton>("Butcncl", QStringLiteral("&Cancel"), this)),
+      LblStat(named<QLabel>("LblStat", this)),
       m_decPlaces(decPlaces),
       PFSetfmt(this, QStringLiteral("FrmProFrm"), QStringLiteral("Pelvane Mill"))
 {
     setObjectName(QStringLiteral("FrmProFrm"));
     setWindowTitle(QStringLiteral("Program Format"));
-    STxtFrmt->setObjectName(QStringLiteral("STxtFrmt"));
-    Lblfrm->setObjectName(QStringLiteral("Lblfrm"));
-    SEFrmt->setObjectName(QStringLiteral("SEFrmt"));
-    butok->setObjectName(QStringLiteral("butok"));
-    Butcncl->setObjectName(QStringLiteral("Butcncl"));
-    LblStat->setObjectName(QStringLiteral("LblStat"));
 
     STxtFrmt->setAlignment(Qt::AlignCenter);
     STxtFrmt->setFrameShape(QFrame::Panel);

@@ -48,23 +48,17 @@ QPixmap rotationPicture()
 
 TFrmRotate::TFrmRotate(int language, QWidget *parent)
     : QDialog(parent),
-      Image1(new QLabel(this)),
-      Label1(new QLabel(QStringLiteral("Rotate by :"), this)),
-      Label2(new QLabel(QStringLiteral("Degrees"), this)),
-      EditRotate(new QLineEdit(this)),
-      Butok(new QPushButton(QStringLiteral("&OK"), this)),
-      ButCancel(new QPushButton(QStringLiteral("&Cancel"), this)),
+      Image1(named<QLabel>("Image1", this)),
+      Label1(named<QLabel>("Label1", QStringLiteral("Rotate by :"), this)),
+      Label2(named<QLabel>("Label2", QStringLiteral("Degrees"), this)),
+      EditRotate(named<QLineEdit>("EditRotate", this)),
+      Butok(named<QPushButton>("Butok", QStringLiteral("&OK"), this)),
+      ButCancel(named<QPushButton>("ButCancel", QStringLiteral("&Cancel"), this)),
       m_language(language),
       m_settings(this, QStringLiteral("FrmRotate"), QStringLiteral("Pelvane Mill"))
 {
     setObjectName(QStringLiteral("FrmRotate"));
     setWindowTitle(QStringLiteral("Rotate"));
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2->setObjectName(QStringLiteral("Label2"));
-    EditRotate->setObjectName(QStringLiteral("EditRotate"));
-    Butok->setObjectName(QStringLiteral("Butok"));
-    ButCancel->setObjectName(QStringLiteral("ButCancel"));
     Butok->setAutoDefault(false);
     ButCancel->setAutoDefault(false);
     Image1->setPixmap(rotationPicture());

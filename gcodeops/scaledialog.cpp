@@ -11,28 +11,20 @@ namespace pelvane::gcodeops {
 
 TFrmScale::TFrmScale(int scaleMode, int language, QWidget *parent)
     : QDialog(parent),
-      mxlbl(new QLabel(this)),
-      MYlbl(new QLabel(this)),
-      MZlbl(new QLabel(this)),
-      MXEdit(new QLineEdit(this)),
-      MYEdit(new QLineEdit(this)),
-      MZEdit(new QLineEdit(this)),
-      butOK(new QPushButton(QStringLiteral("&OK"), this)),
-      ButCan(new QPushButton(QStringLiteral("&Cancel"), this)),
+      mxlbl(named<QLabel>("mxlbl", this)),
+      MYlbl(named<QLabel>("MYlbl", this)),
+      MZlbl(named<QLabel>("MZlbl", this)),
+      MXEdit(named<QLineEdit>("MXEdit", this)),
+      MYEdit(named<QLineEdit>("MYEdit", this)),
+      MZEdit(named<QLineEdit>("MZEdit", this)),
+      butOK(named<QPushButton>("butOK", QStringLiteral("&OK"), this)),
+      ButCan(named<QPushButton>("ButCan", QStringLiteral("&Cancel"), this)),
       m_scaleMode(scaleMode),
       m_language(language),
       m_settings(this, QStringLiteral("FrmScale"), QStringLiteral("Pelvane Mill"))
 {
     setObjectName(QStringLiteral("FrmScale"));
     setWindowTitle(QStringLiteral("Scaling"));
-    mxlbl->setObjectName(QStringLiteral("mxlbl"));
-    MYlbl->setObjectName(QStringLiteral("MYlbl"));
-    MZlbl->setObjectName(QStringLiteral("MZlbl"));
-    MXEdit->setObjectName(QStringLiteral("MXEdit"));
-    MYEdit->setObjectName(QStringLiteral("MYEdit"));
-    MZEdit->setObjectName(QStringLiteral("MZEdit"));
-    butOK->setObjectName(QStringLiteral("butOK"));
-    ButCan->setObjectName(QStringLiteral("ButCan"));
     butOK->setAutoDefault(false);
     ButCan->setAutoDefault(false);
 
