@@ -38,6 +38,19 @@ void resetSelected(TVexlObject *o, void *)
 {
     o->SetSelectedQuiet(false);
 }
+
+// The scene's on/off options by their scene-file names, for writing and reading.
+struct FlagOption
+{
+    const char *name;
+    bool (TVexlScene::*get)() const;
+    void (TVexlScene::*set)(bool);
+};
+const FlagOption flagOptions[] = {{"QuickMouse", &TVexlScene::QuickMouse, &TVexlScene::SetQuickMouse},
+                                  {"Animation", &TVexlScene::Animation, &TVexlScene::SetAnimation},
+                                  {"Shadows", &TVexlScene::Shadows, &TVexlScene::SetShadows},
+                                  {"AccumShadows", &TVexlScene::AccumShadows, &TVexlScene::SetAccumShadows},
+                                  {"Reflections", &TVexlScene::Reflections, &TVexlScene::SetReflections}};
 } // namespace
 
 void TVexlScene::SetBlendEquationProbe(std::function<bool()> probe) { blendProbe() = std::move(probe); }
@@ -295,14 +308,9 @@ void TVexlScene::WriteProps(VexlPropWriter w) const
         w.Int("BackgroundColor", background_);
     if (ambient_ != 0x333333)
         w.Int("SceneAmbientColor", ambient_);
-    const std::pair<const char *, bool> flags[] = {{"QuickMouse", quickMouse_},
-                                                   {"Animation", animation_},
-                                                   {"Shadows", shadows_},
-                                                   {"AccumShadows", accumShadows_},
-                                                   {"Reflections", reflections_}};
-    for (const auto &[name, value] : flags)
-        if (value)
-            w.Bool(name, true);
+    for (const FlagOption &f : flagOptions)
+        if ((this->*f.get)())
+            w.Bool(f.name, true);
 }
 
 bool TVexlScene::ReadProp(std::string_view name, const VexlValue &v)
@@ -315,19 +323,12 @@ bool TVexlScene::ReadProp(std::string_view name, const VexlValue &v)
     }
     if (v.kind != VexlValue::Kind::Bool)
         return false;
-    if (name == "QuickMouse")
-        SetQuickMouse(v.b);
-    else if (name == "Animation")
-        SetAnimation(v.b);
-    else if (name == "Shadows")
-        SetShadows(v.b);
-    else if (name == "AccumShadows")
-        SetAccumShadows(v.b);
-    else if (name == "Reflections")
-        SetReflections(v.b);
-    else
-        return false;
-    return true;
+    for (const FlagOption &f : flagOptions)
+        if (name == f.name) {
+            (this->*f.set)(v.b);
+            return true;
+        }
+    return false;
 }
 
 } // namespace vexl
