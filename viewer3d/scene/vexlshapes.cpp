@@ -12,12 +12,18 @@ namespace vexl {
 namespace {
 constexpr double degToRad = M_PI / 180.0;
 
-TVexlBatchKey lineKey(const TVexlLineShape &s)
+TVexlBatchKey shapeKey(const TVexlShape &s)
 {
     TVexlBatchKey k;
     k.smooth = s.Smooth();
     k.ownAmbient = s.ColourWasSet();
     k.width = s.Width();
+    return k;
+}
+
+TVexlBatchKey lineKey(const TVexlLineShape &s)
+{
+    TVexlBatchKey k = shapeKey(s);
     k.stipple = TVexlLineShape::StipplePattern(s.Style());
     return k;
 }
@@ -70,11 +76,8 @@ void TVexlPoint::Draw(GLenum, bool)
 
 bool TVexlPoint::AppendToBatch(TVexlBatchBuilder &b) const
 {
-    TVexlBatchKey k;
+    TVexlBatchKey k = shapeKey(*this);
     k.points = true;
-    k.smooth = Smooth();
-    k.ownAmbient = ColourWasSet();
-    k.width = Width();
     b.Start(*this, k);
     b.Vertex(P().Point());
     return true;
