@@ -75,14 +75,13 @@ bool TransferCommands::ask(const QString &text)
 
 // Steps every command starts with: a port chosen, the port closed and the request
 // detector off.
-bool TransferCommands::prepareCommand()
+void TransferCommands::prepareCommand()
 {
     if (m_link->settings().comNumber == 0 && m_hooks.setup)
         m_hooks.setup();
     m_link->close();
     if (m_hooks.setRequestDetector)
         m_hooks.setRequestDetector(false);
-    return true;
 }
 
 // The machine prompt and the switchbox; false when the user cancelled.

@@ -100,7 +100,7 @@ signals:
     void transferEnded(int errorCode); // after the finish handler has run
 
 private:
-    bool prepareCommand();
+    void prepareCommand();
     bool machineStep(const QString &caption, bool *boxSwitched);
     // The machine step, the tool-sheet strip and the start of a send by a menu
     // command; items are the menu items the transfer disables.
