@@ -30,8 +30,6 @@ private:
     qsizetype m_pos;
 };
 
-QString latin1(QByteArrayView bytes) { return QString::fromLatin1(bytes.data(), bytes.size()); }
-
 } // namespace
 
 QString trimBlanks(const QString &text)
@@ -67,7 +65,7 @@ std::optional<QStringList> sectionBody(const QByteArray &file, const QString &ke
         const QByteArrayView line = lines.next();
         if (line.contains(':'))
             break;
-        body.append(applyQuestionRule(latin1(line)));
+        body.append(applyQuestionRule(QString::fromLatin1(line)));
     }
     return body;
 }
@@ -87,7 +85,7 @@ UserSectionScan scanUserSections(const QByteArray &file)
             continue;
         const qsizetype colon = line.indexOf(':');
         if (colon >= 0)
-            caption = trimBlanks(latin1(line.sliced(colon + 1)));
+            caption = trimBlanks(QString::fromLatin1(line.sliced(colon + 1)));
         if (!caption.isEmpty())
             scan.items.append(caption);
         const int entry = number - kFirstUserSection;
