@@ -8,8 +8,6 @@
 #include "tests/platform/serial/ptypair.h"
 
 using namespace pelvane::serial;
-using testsupport::PtyPair;
-using testsupport::TestPeer;
 using testsupport::waitUntil;
 
 namespace {
@@ -70,17 +68,14 @@ private:
     TransferFrame *m_frame = nullptr;
 };
 
-struct Line
+// The test line with the link's port set to it.
+struct Line : testsupport::PtyLine
 {
-    PtyPair pair;
-    std::unique_ptr<TestPeer> peer;
     SerialLink link;
-    Line()
+    Line() : PtyLine(kCom)
     {
         EXPECT_TRUE(pair.ok());
-        testsupport::mapComPort(kCom, pair.appSide());
-        peer = std::make_unique<TestPeer>(pair.peerSide());
-        EXPECT_TRUE(peer->ok());
+        EXPECT_TRUE(peer && peer->ok());
         link.setSettings(settingsFor(kCom));
     }
 };
