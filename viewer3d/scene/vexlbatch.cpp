@@ -12,12 +12,6 @@
 namespace vexl {
 
 namespace {
-const void *currentGroup()
-{
-    QOpenGLContext *ctx = QOpenGLContext::currentContext();
-    return ctx ? static_cast<const void *>(ctx->shareGroup()) : nullptr;
-}
-
 QOpenGLFunctions *gl()
 {
     QOpenGLContext *ctx = QOpenGLContext::currentContext();
@@ -28,6 +22,12 @@ bool levelOfDetail = true;
 std::size_t fixedMotionBudget = 0;
 constexpr double LodPixels = 0.5; // the most a coarse level may lie off the full detail
 } // namespace
+
+const void *CurrentShareGroup()
+{
+    QOpenGLContext *ctx = QOpenGLContext::currentContext();
+    return ctx ? static_cast<const void *>(ctx->shareGroup()) : nullptr;
+}
 
 void DrawLineStrips(const int *firsts, const int *counts, std::size_t n, std::size_t flushEvery,
                     std::size_t &sinceFlush)
@@ -97,7 +97,7 @@ void TVexlBatch::release()
 {
     // Buffers can be deleted only in their own context group; buffers of a
     // group that is gone went with it.
-    if (group_ && group_ == currentGroup())
+    if (group_ && group_ == CurrentShareGroup())
         if (QOpenGLFunctions *f = gl())
             for (Lists &l : lists_) {
                 f->glDeleteBuffers(1, &l.positions);
@@ -111,7 +111,7 @@ void TVexlBatch::release()
 
 const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
 {
-    if (!dirty && group_ == currentGroup())
+    if (!dirty && group_ == CurrentShareGroup())
         return others_;
     release();
     others_.clear();
@@ -121,7 +121,7 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
         if (!child->BatchEligible() || !child->AppendToBatch(builder))
             others_.push_back(child);
     }
-    group_ = currentGroup();
+    group_ = CurrentShareGroup();
 
     // The grid: about 1024 vertexes a cell, at most 16384 cells, spread over the
     // axes by the box's extent (a flat tool path gets one layer).

@@ -22,6 +22,10 @@ namespace vexl {
 class TVexlObject;
 class TVexlScene;
 
+// The share group of the current GL context (none without a context). Display
+// lists and buffers live in a group, so their owner keeps the group it made them in.
+const void *CurrentShareGroup();
+
 // Draws n line strips of the bound vertex array in as few calls as the GL
 // allows. A software renderer bins a frame's lines on the calling thread and
 // then rasterizes them on its own threads; a flush after every flushEvery

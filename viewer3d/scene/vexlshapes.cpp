@@ -3,7 +3,6 @@
 #include "viewer3d/scene/vexlbatch.h"
 #include "viewer3d/scene/vexlglyphs.h"
 
-#include <QOpenGLContext>
 #include <algorithm>
 #include <cmath>
 
@@ -48,12 +47,6 @@ TGLArrayd3 circlePoint(int k, int n)
 {
     const double a = 2 * M_PI * (k % n) / n;
     return {float(0.5 * std::cos(a)), float(0.5 * std::sin(a)), 0.0f};
-}
-
-const void *currentGroup()
-{
-    QOpenGLContext *ctx = QOpenGLContext::currentContext();
-    return ctx ? static_cast<const void *>(ctx->shareGroup()) : nullptr;
 }
 } // namespace
 
@@ -489,7 +482,7 @@ void TVexlLabel::SetDrawType(TVexlDrawType Value)
 
 void TVexlLabel::deleteLists()
 {
-    if (listCount_ > 0 && listGroup_ == currentGroup())
+    if (listCount_ > 0 && listGroup_ == CurrentShareGroup())
         glDeleteLists(firstList_, listCount_);
     listCount_ = 0;
     firstList_ = 0;
@@ -502,11 +495,11 @@ void TVexlLabel::Draw(GLenum, bool)
     if (caption_.empty())
         return;
     const QString text = QString::fromUtf8(caption_.data(), qsizetype(caption_.size()));
-    if (!valid_ || listGroup_ != currentGroup()) {
+    if (!valid_ || listGroup_ != CurrentShareGroup()) {
         deleteLists();
         listCount_ = int(text.size());
         firstList_ = glGenLists(listCount_);
-        listGroup_ = currentGroup();
+        listGroup_ = CurrentShareGroup();
         for (int k = 0; k < listCount_; ++k) {
             if (bitmapFont_)
                 BuildBitmapGlyph(font_, text[k], firstList_ + k);
