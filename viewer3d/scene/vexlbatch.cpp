@@ -21,6 +21,19 @@ QOpenGLFunctions *gl()
 bool levelOfDetail = true;
 std::size_t fixedMotionBudget = 0;
 constexpr double LodPixels = 0.5; // the most a coarse level may lie off the full detail
+
+// A box that any point widens.
+constexpr TGLArrayd3 emptyMin{1e300, 1e300, 1e300}, emptyMax{-1e300, -1e300, -1e300};
+
+// Widens lo..hi by vertexes from..to of packed x, y, z float positions.
+void widenBox(const std::vector<float> &positions, std::size_t from, std::size_t to, TGLArrayd3 &lo, TGLArrayd3 &hi)
+{
+    for (std::size_t v = from; v < to; ++v)
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], double(positions[3 * v + a]));
+            hi[a] = std::max(hi[a], double(positions[3 * v + a]));
+        }
+}
 } // namespace
 
 const void *CurrentShareGroup()
@@ -125,15 +138,11 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
 
     // The grid: about 1024 vertexes a cell, at most 16384 cells, spread over the
     // axes by the box's extent (a flat tool path gets one layer).
-    TGLArrayd3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    TGLArrayd3 lo = emptyMin, hi = emptyMax;
     std::size_t vertexes = 0;
     for (const auto &[key, g] : builder.groups) {
         vertexes += g.positions.size() / 3;
-        for (std::size_t k = 0; k < g.positions.size(); k += 3)
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = std::min(lo[a], double(g.positions[k + a]));
-                hi[a] = std::max(hi[a], double(g.positions[k + a]));
-            }
+        widenBox(g.positions, 0, g.positions.size() / 3, lo, hi);
     }
     int dims[3] = {1, 1, 1};
     if (vertexes > 0) {
@@ -177,8 +186,8 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
         std::vector<TVexlBatchBuilder::Group> bins(cellCount);
         std::vector<Cell> cells(cellCount);
         for (Cell &c : cells) {
-            c.min = {1e300, 1e300, 1e300};
-            c.max = {-1e300, -1e300, -1e300};
+            c.min = emptyMin;
+            c.max = emptyMax;
         }
         const std::size_t total = g.positions.size() / 3;
         for (std::size_t s = 0; s < g.shapeStarts.size(); ++s) {
@@ -186,12 +195,8 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
             const std::size_t to = s + 1 < g.shapeStarts.size() ? g.shapeStarts[s + 1] : total;
             if (from == to)
                 continue;
-            TGLArrayd3 mn{1e300, 1e300, 1e300}, mx{-1e300, -1e300, -1e300};
-            for (std::size_t v = from; v < to; ++v)
-                for (int a = 0; a < 3; ++a) {
-                    mn[a] = std::min(mn[a], double(g.positions[3 * v + a]));
-                    mx[a] = std::max(mx[a], double(g.positions[3 * v + a]));
-                }
+            TGLArrayd3 mn = emptyMin, mx = emptyMax;
+            widenBox(g.positions, from, to, mn, mx);
             const int c = cellOf({(mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, (mn[2] + mx[2]) / 2});
             VectorMin(cells[c].min, mn);
             VectorMax(cells[c].max, mx);
@@ -248,12 +253,8 @@ void TVexlBatch::buildLevels(const TVexlBatchBuilder::Group &pairs, Lists &l)
     const std::size_t total = pairs.positions.size() / 3;
     if (total < 2 * TVexlStrips::RunVertexes)
         return; // small enough to draw in full every frame
-    TGLArrayd3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-    for (std::size_t v = 0; v < total; ++v)
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], double(pairs.positions[3 * v + a]));
-            hi[a] = std::max(hi[a], double(pairs.positions[3 * v + a]));
-        }
+    TGLArrayd3 lo = emptyMin, hi = emptyMax;
+    widenBox(pairs.positions, 0, total, lo, hi);
     // The shapes' segments in the parent's order, joined into strips where a
     // shape starts (or, run backwards, ends) where the last one ended, in the
     // same colour: a tool path's moves and arcs. Ends closer than a millionth
