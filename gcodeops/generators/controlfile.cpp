@@ -1,5 +1,7 @@
 #include "gcodeops/generators/controlfile.h"
 
+#include "platform/app/programfolder.h"
+
 namespace pelvane::gcodeops {
 
 namespace {
@@ -103,10 +105,7 @@ QString controlFileOrDefault(const QString &controlFile, const QString &programF
 {
     if (!controlFile.isEmpty())
         return controlFile;
-    QString folder = programFolder;
-    if (!folder.endsWith('/'))
-        folder += '/';
-    return folder + QStringLiteral("Default.P");
+    return AddSlash(programFolder) + QStringLiteral("Default.P");
 }
 
 } // namespace pelvane::gcodeops
