@@ -201,7 +201,8 @@ void addArc(Run &run, bool byOffsets, cad::Document &doc, PlotState &state)
 
 // The code part of a line (comments taken out, into run.stripped when there
 // were any); false for a line that is skipped: a "[" line or comments only.
-bool codePart(std::string_view raw, Run &run, std::string_view &line)
+// These per-line steps are kept inline: a call each costs big plots a few percent.
+inline __attribute__((always_inline)) bool codePart(std::string_view raw, Run &run, std::string_view &line)
 {
     if (!raw.empty() && raw[0] == '[') return false;
     if (raw.find('(') == std::string_view::npos) {
@@ -221,7 +222,7 @@ void startArc(Run &run, int direction = 0)
     if (direction != 0) run.direction = direction;
 }
 
-void countToolChange(std::string_view line, PlotState &state)
+inline void countToolChange(std::string_view line, PlotState &state)
 {
     if (contains(line, "M6") || contains(line, "M06")) ++state.toolChangeCount;
 }
@@ -245,7 +246,7 @@ void readAxis(std::string_view line, char letter, float &prev, float &cur, Run &
 
 // Draws the line's move (feedLine false: no feed line is drawn) and makes its
 // end the start of the next.
-void drawMove(Run &run, bool byOffsets, bool feedLine, cad::Document &doc, PlotState &state)
+inline void drawMove(Run &run, bool byOffsets, bool feedLine, cad::Document &doc, PlotState &state)
 {
     if (run.arc) {
         addArc(run, byOffsets, doc, state);
