@@ -108,9 +108,7 @@ SkelmarWindow::SkelmarWindow(const QStringList &arguments, QWidget *parent)
                   cad::DocProp::PageShown})
         doc.putInt(p, 0, 0);
     setStatusBar(m_kit->createStatusBar(this));
-    m_kit->update();
-    m_kit->zoom(cad::ZoomCode::Extents);
-    m_kit->setFocus();
+    showWholePlot();
 
     buildMenus();
     m_legend = new ColourLegend(this);
@@ -145,13 +143,18 @@ void SkelmarWindow::buildMenus()
     about->setObjectName(QStringLiteral("MnuAbout"));
 }
 
+void SkelmarWindow::showWholePlot()
+{
+    m_kit->update();
+    m_kit->zoom(cad::ZoomCode::Extents);
+    m_kit->setFocus();
+}
+
 bool SkelmarWindow::plotit(const QString &file)
 {
     const bool done = runGuarded([&] {
         plotFile(file, m_latheMode ? PlotMode::Lathe : PlotMode::Mill, m_kit->document(), m_state);
-        m_kit->update();
-        m_kit->zoom(cad::ZoomCode::Extents);
-        m_kit->setFocus();
+        showWholePlot();
     });
     if (done) setWindowTitle(QStringLiteral("Skelmar v1.7-(Beta) [") + file + QLatin1Char(']'));
     return done;

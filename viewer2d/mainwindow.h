@@ -49,6 +49,8 @@ protected:
 private:
     void firstActivation();
     void buildMenus();
+    // The drawing redrawn, zoomed to its extents and given the keyboard.
+    void showWholePlot();
 
     cad::DrawingKit *m_kit;
     PlotState m_state;
