@@ -2,15 +2,17 @@
 
 #include <QSettings>
 
-// The store is named in each function (organisation and application), so a
-// shared settings layer can take over in one file.
-
 namespace pelvane::viewer2d {
 
+namespace {
+// The viewer's store (organisation and application); a shared settings layer
+// can take over in this one file.
+QSettings store() { return QSettings(QStringLiteral("Tarnwell Software"), QStringLiteral("Skelmar")); }
+} // namespace
 
 QRect loadPlacement(const QString &window, const QRect &fallback)
 {
-    QSettings s(QStringLiteral("Tarnwell Software"), QStringLiteral("Skelmar"));
+    QSettings s = store();
     s.beginGroup(window);
     const QRect r(s.value("Left", fallback.x()).toInt(), s.value("Top", fallback.y()).toInt(),
                   s.value("Width", fallback.width()).toInt(), s.value("Height", fallback.height()).toInt());
@@ -19,7 +21,7 @@ QRect loadPlacement(const QString &window, const QRect &fallback)
 
 void savePlacement(const QString &window, const QRect &r)
 {
-    QSettings s(QStringLiteral("Tarnwell Software"), QStringLiteral("Skelmar"));
+    QSettings s = store();
     s.beginGroup(window);
     s.setValue("Left", r.x());
     s.setValue("Top", r.y());
@@ -29,7 +31,7 @@ void savePlacement(const QString &window, const QRect &r)
 
 OpenDialogSettings loadOpenDialog(const QString &window, const OpenDialogSettings &fallback)
 {
-    QSettings s(QStringLiteral("Tarnwell Software"), QStringLiteral("Skelmar"));
+    QSettings s = store();
     s.beginGroup(window + "/ODlg");
     return {s.value("FileName", fallback.fileName).toString(), s.value("Filter", fallback.filter).toString(),
             s.value("InitialDir", fallback.initialDir).toString()};
@@ -37,7 +39,7 @@ OpenDialogSettings loadOpenDialog(const QString &window, const OpenDialogSetting
 
 void saveOpenDialog(const QString &window, const OpenDialogSettings &v)
 {
-    QSettings s(QStringLiteral("Tarnwell Software"), QStringLiteral("Skelmar"));
+    QSettings s = store();
     s.beginGroup(window + "/ODlg");
     s.setValue("FileName", v.fileName);
     s.setValue("Filter", v.filter);
