@@ -24,16 +24,6 @@ constexpr double LodPixels = 0.5; // the most a coarse level may lie off the ful
 
 // A box that any point widens.
 constexpr TGLArrayd3 emptyMin{1e300, 1e300, 1e300}, emptyMax{-1e300, -1e300, -1e300};
-
-// Widens lo..hi by vertexes from..to of packed x, y, z float positions.
-void widenBox(const std::vector<float> &positions, std::size_t from, std::size_t to, TGLArrayd3 &lo, TGLArrayd3 &hi)
-{
-    for (std::size_t v = from; v < to; ++v)
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = std::min(lo[a], double(positions[3 * v + a]));
-            hi[a] = std::max(hi[a], double(positions[3 * v + a]));
-        }
-}
 } // namespace
 
 const void *CurrentShareGroup()
@@ -142,7 +132,7 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
     std::size_t vertexes = 0;
     for (const auto &[key, g] : builder.groups) {
         vertexes += g.positions.size() / 3;
-        widenBox(g.positions, 0, g.positions.size() / 3, lo, hi);
+        WidenBox(g.positions.data(), g.positions.size() / 3, lo, hi);
     }
     int dims[3] = {1, 1, 1};
     if (vertexes > 0) {
@@ -196,7 +186,7 @@ const std::vector<TVexlObject *> &TVexlBatch::Prepare(TVexlObject &parent)
             if (from == to)
                 continue;
             TGLArrayd3 mn = emptyMin, mx = emptyMax;
-            widenBox(g.positions, from, to, mn, mx);
+            WidenBox(g.positions.data() + 3 * from, to - from, mn, mx);
             const int c = cellOf({(mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, (mn[2] + mx[2]) / 2});
             VectorMin(cells[c].min, mn);
             VectorMax(cells[c].max, mx);
@@ -254,7 +244,7 @@ void TVexlBatch::buildLevels(const TVexlBatchBuilder::Group &pairs, Lists &l)
     if (total < 2 * TVexlStrips::RunVertexes)
         return; // small enough to draw in full every frame
     TGLArrayd3 lo = emptyMin, hi = emptyMax;
-    widenBox(pairs.positions, 0, total, lo, hi);
+    WidenBox(pairs.positions.data(), total, lo, hi);
     // The shapes' segments in the parent's order, joined into strips where a
     // shape starts (or, run backwards, ends) where the last one ended, in the
     // same colour: a tool path's moves and arcs. Ends closer than a millionth

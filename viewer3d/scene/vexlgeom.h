@@ -5,7 +5,9 @@
 // post-multiply, so the transform built last acts first on a point. Angles given
 // to matrix routines are degrees. Nothing here traps on floating-point errors:
 // IEEE infinities and NaNs flow through, as the rest of the library expects.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace vexl {
@@ -23,6 +25,15 @@ void VectorNormalize(TGLArrayd3 &v);
 void VectorMax(TGLArrayd3 &a, const TGLArrayd3 &b);
 void VectorMin(TGLArrayd3 &a, const TGLArrayd3 &b);
 double VectorLength(const TGLArrayd3 &v);
+// Widens the box min..max by count points of packed x, y, z floats (vertex buffers).
+inline void WidenBox(const float *xyz, std::size_t count, TGLArrayd3 &min, TGLArrayd3 &max)
+{
+    for (std::size_t v = 0; v < count; ++v)
+        for (int a = 0; a < 3; ++a) {
+            min[a] = std::min(min[a], double(xyz[3 * v + a]));
+            max[a] = std::max(max[a], double(xyz[3 * v + a]));
+        }
+}
 
 TGLArrayd3 TriangleNormal(const TGLArrayd3 &p1, const TGLArrayd3 &p2, const TGLArrayd3 &p3);
 TGLPlane PlaneFromPoints(const TGLArrayd3 &p1, const TGLArrayd3 &p2, const TGLArrayd3 &p3);

@@ -190,11 +190,7 @@ void TVexlStrips::buildCoarse(const Group &ordered, const TGLArrayd3 &lo, const 
                 full.colours.insert(full.colours.end(), &ordered.colours[4 * p.first],
                                     &ordered.colours[4 * (p.first + p.count)]);
             }
-            for (size_t v = 0; v < full.vertexCount(); ++v)
-                for (int k = 0; k < 3; ++k) {
-                    box.min[k] = std::min(box.min[k], double(full.positions[3 * v + k]));
-                    box.max[k] = std::max(box.max[k], double(full.positions[3 * v + k]));
-                }
+            WidenBox(full.positions.data(), full.vertexCount(), box.min, box.max);
             double tolerance = base;
             for (int l = 1; l < LodLevels; ++l, tolerance *= 4)
                 appendSimplified(l == 1 ? full : levels[r][l - 2], tolerance, levels[r][l - 1]);
