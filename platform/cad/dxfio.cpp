@@ -96,6 +96,13 @@ int rgbToAci(uint32_t rgb)
 
 namespace {
 
+void appendInt(std::string &out, int value)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
 // Handles are written in upper-case hexadecimal.
 void appendHex(std::string &out, unsigned long value)
 {
@@ -132,9 +139,7 @@ public:
     void dxfInt(int gc, int value) const override
     {
         code(gc);
-        char buf[16];
-        const auto r = std::to_chars(buf, buf + sizeof buf, value);
-        m_out.append(buf, r.ptr);
+        appendInt(m_out, value);
         m_out.push_back('\n');
     }
     void dxfHex(int gc, int value) const override
@@ -163,9 +168,7 @@ private:
             m_out.append("  ");
         else if (gc < 100)
             m_out.push_back(' ');
-        char buf[16];
-        const auto r = std::to_chars(buf, buf + sizeof buf, gc);
-        m_out.append(buf, r.ptr);
+        appendInt(m_out, gc);
         m_out.push_back('\n');
     }
     std::string &m_out;
