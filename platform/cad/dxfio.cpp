@@ -96,7 +96,7 @@ int rgbToAci(uint32_t rgb)
 
 namespace {
 
-void appendInt(std::string &out, int value)
+inline void appendInt(std::string &out, int value)
 {
     char buf[16];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);
