@@ -276,17 +276,8 @@ void TPathDrawing::bakeColours(const std::array<float, 3> &k, size_t g)
 
 bool TPathDrawing::collectVisibleStrips(bool inMotion)
 {
-    GLdouble p[16], m[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, p);
-    glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    double clip[16]; // p x m, column-major
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double v = 0;
-            for (int k = 0; k < 4; ++k)
-                v += p[4 * k + r] * m[4 * c + k];
-            clip[4 * c + r] = v;
-        }
+    double clip[16];
+    vexl::CurrentClipMatrix(clip);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     visibleFirsts_.resize(stripColours_.size());

@@ -32,6 +32,20 @@ const void *CurrentShareGroup()
     return ctx ? static_cast<const void *>(ctx->shareGroup()) : nullptr;
 }
 
+void CurrentClipMatrix(double clip[16])
+{
+    GLdouble projection[16], modelView[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += projection[4 * k + r] * modelView[4 * c + k];
+            clip[4 * c + r] = sum;
+        }
+}
+
 void DrawLineStrips(const int *firsts, const int *counts, std::size_t n, std::size_t flushEvery,
                     std::size_t &sinceFlush)
 {
@@ -297,7 +311,7 @@ bool TVexlBatch::drawLevels(Lists &l, TVexlScene *scene, const double *clip, con
         return false;
     std::size_t fullVertexes = 0;
     for (const Cell &c : l.cells)
-        if (!outsideView(c, clip, 0, 0))
+        if (!TVexlStrips::outsideBox(c.min, c.max, clip))
             fullVertexes += std::size_t(c.count);
     const bool moving = scene && scene->InMotion();
     if (!l.levels.chooseLevels(clip, viewport[2], viewport[3], LodPixels, !moving ? 0 : fixedMotionBudget ? fixedMotionBudget : budget_.Vertexes(),
@@ -354,19 +368,10 @@ void TVexlBatch::Draw(TVexlScene *scene, int pass)
     const bool opaquePass = pass == 4 || (pass == 5 && shadows);
     if (!opaquePass && pass != 11)
         return;
-    // projection x model-view, to find the cells outside the view
-    GLdouble proj[16], view[16], clip[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, proj);
-    glGetDoublev(GL_MODELVIEW_MATRIX, view);
+    double clip[16]; // to find the cells outside the view
+    CurrentClipMatrix(clip);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += proj[4 * k + r] * view[4 * c + k];
-            clip[4 * c + r] = sum;
-        }
     if (opaquePass)
         drawn_ = 0; // the opaque pass comes first in a frame
     for (Lists &l : lists_) {
@@ -425,7 +430,7 @@ void TVexlBatch::Draw(TVexlScene *scene, int pass)
         const GLenum mode = l.key.points ? GL_POINTS : GL_LINES;
         std::size_t sinceFlush = 0; // flushed as DrawLineStrips does
         for (const Cell &c : l.cells) {
-            if (outsideView(c, clip, marginX, marginY))
+            if (TVexlStrips::outsideBox(c.min, c.max, clip, marginX, marginY))
                 continue;
             drawn_ += std::size_t(c.count);
             glDrawArrays(mode, c.first, c.count);
@@ -439,28 +444,5 @@ void TVexlBatch::Draw(TVexlScene *scene, int pass)
     }
 }
 
-bool TVexlBatch::outsideView(const Cell &c, const double *m, double marginX, double marginY)
-{
-    // Outside when all eight corners lie beyond one clip plane.
-    int beyond[6] = {};
-    for (int k = 0; k < 8; ++k) {
-        const double p[3] = {(k & 1) ? c.max[0] : c.min[0], (k & 2) ? c.max[1] : c.min[1],
-                             (k & 4) ? c.max[2] : c.min[2]};
-        double q[4];
-        for (int r = 0; r < 4; ++r)
-            q[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
-        const double wx = q[3] * (1 + marginX), wy = q[3] * (1 + marginY);
-        beyond[0] += q[0] < -wx;
-        beyond[1] += q[0] > wx;
-        beyond[2] += q[1] < -wy;
-        beyond[3] += q[1] > wy;
-        beyond[4] += q[2] < -q[3];
-        beyond[5] += q[2] > q[3];
-    }
-    for (int b : beyond)
-        if (b == 8)
-            return true;
-    return false;
-}
 
 } // namespace vexl

@@ -31,6 +31,10 @@ const void *CurrentShareGroup();
 // then rasterizes them on its own threads; a flush after every flushEvery
 // vertexes (counted on in sinceFlush across calls) lets it rasterize one part
 // while the next is binned.
+// Projection times model-view of the current GL state (column-major): what
+// takes a point to clip coordinates, for view tests on the CPU.
+void CurrentClipMatrix(double clip[16]);
+
 void DrawLineStrips(const int *firsts, const int *counts, std::size_t n, std::size_t flushEvery,
                     std::size_t &sinceFlush);
 
@@ -110,7 +114,6 @@ private:
     static void buildLevels(const TVexlBatchBuilder::Group &pairs, Lists &l);
     // Draws the list's coarse strips that this view allows; false: the full detail is to draw.
     bool drawLevels(Lists &l, TVexlScene *scene, const double *clip, const GLint *viewport, bool lit);
-    static bool outsideView(const Cell &c, const double *clip, double marginX, double marginY);
     std::vector<Lists> lists_;
     std::vector<TVexlObject *> others_;
     const void *group_ = nullptr;

@@ -108,7 +108,7 @@ double TVexlStrips::pixelsPerUnit(const Cell &cell, const double clip[16], doubl
                         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}};
     for (int corner = 0; corner < 8; ++corner) {
         double v[4];
-        clipCorner(cell, clip, corner, v);
+        clipCorner(cell.min, cell.max, clip, corner, v);
         if (!(v[3] > 0))
             return std::numeric_limits<double>::infinity();
         wMin = std::min(wMin, v[3]);
@@ -231,25 +231,29 @@ void TVexlStrips::buildCoarse(const Group &ordered, const TGLArrayd3 &lo, const 
     }
 }
 
-void TVexlStrips::clipCorner(const Cell &cell, const double clip[16], int corner, double v[4])
+void TVexlStrips::clipCorner(const TGLArrayd3 &min, const TGLArrayd3 &max, const double clip[16], int corner,
+                             double v[4])
 {
-    const double x = corner & 1 ? cell.max[0] : cell.min[0];
-    const double y = corner & 2 ? cell.max[1] : cell.min[1];
-    const double z = corner & 4 ? cell.max[2] : cell.min[2];
+    const double x = corner & 1 ? max[0] : min[0];
+    const double y = corner & 2 ? max[1] : min[1];
+    const double z = corner & 4 ? max[2] : min[2];
     for (int r = 0; r < 4; ++r)
         v[r] = clip[r] * x + clip[4 + r] * y + clip[8 + r] * z + clip[12 + r];
 }
 
-bool TVexlStrips::outside(const Cell &cell, const double clip[16])
+bool TVexlStrips::outsideBox(const TGLArrayd3 &min, const TGLArrayd3 &max, const double clip[16], double marginX,
+                             double marginY)
 {
+    // Outside when all eight corners lie beyond one clip plane.
     int beyond[6] = {};
     for (int corner = 0; corner < 8; ++corner) {
         double v[4];
-        clipCorner(cell, clip, corner, v);
-        beyond[0] += v[0] < -v[3];
-        beyond[1] += v[0] > v[3];
-        beyond[2] += v[1] < -v[3];
-        beyond[3] += v[1] > v[3];
+        clipCorner(min, max, clip, corner, v);
+        const double wx = v[3] * (1 + marginX), wy = v[3] * (1 + marginY);
+        beyond[0] += v[0] < -wx;
+        beyond[1] += v[0] > wx;
+        beyond[2] += v[1] < -wy;
+        beyond[3] += v[1] > wy;
         beyond[4] += v[2] < -v[3];
         beyond[5] += v[2] > v[3];
     }

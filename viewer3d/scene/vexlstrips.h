@@ -79,9 +79,14 @@ struct TVexlStrips {
     // when the box reaches the eye's plane).
     static double pixelsPerUnit(const Cell &cell, const double clip[16], double width, double height);
     // Whether the whole box lies beyond one of the six clip planes.
-    static bool outside(const Cell &cell, const double clip[16]);
+    static bool outside(const Cell &cell, const double clip[16]) { return outsideBox(cell.min, cell.max, clip); }
+    // The same for any box; the margins widen the view by those fractions of its
+    // half width and height (for wide lines and points that reach past their box).
+    static bool outsideBox(const TGLArrayd3 &min, const TGLArrayd3 &max, const double clip[16], double marginX = 0,
+                           double marginY = 0);
     // One of the box's eight corners (bits 0, 1, 2: max of x, y, z) through clip.
-    static void clipCorner(const Cell &cell, const double clip[16], int corner, double v[4]);
+    static void clipCorner(const TGLArrayd3 &min, const TGLArrayd3 &max, const double clip[16], int corner,
+                           double v[4]);
 
     // The level each run draws at in this view into levels (-1: outside the
     // view): the coarsest within maxPixels. With a budget (vertexes, 0 for none)
