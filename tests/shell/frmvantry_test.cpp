@@ -14,11 +14,8 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QTest>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using testsupport::whenModal;
 
@@ -331,14 +328,11 @@ TEST_F(Vantry, FailedSaveKeepsTheOldFileAndSaysSo)
     const QString doc = file("doc.T", "OLD\r\n");
     start({doc});
     w->CMemo()->setText(QString(100 * 1024, 'X'));
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool ok = w->MnuSaveClick();
-    setrlimit(RLIMIT_FSIZE, &saved);
+    bool ok;
+    {
+        const testsupport::FileSizeLimit limit(4096);
+        ok = w->MnuSaveClick();
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(pelvane::readFileBytes(doc), QByteArray("OLD\r\n"));
     ASSERT_EQ(errors.size(), 1);
@@ -404,10 +398,9 @@ TEST_F(Vantry, PrintsTheProgramToPdf)
     w->printer().setOutputFileName(pdf);
     whenModal([](QWidget *d) { static_cast<QDialog *>(d)->accept(); });
     w->menuItem("MnuPrint")->trigger();
-    QProcess p;
-    p.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(p.waitForFinished(10000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const std::optional<QString> found = testsupport::pdfText(pdf, 10000);
+    ASSERT_TRUE(found);
+    const QString &text = *found;
     EXPECT_TRUE(text.contains("G1 X25.4 Y-3")) << text.toStdString();
     EXPECT_TRUE(text.contains("print me.T")) << text.toStdString();
 }

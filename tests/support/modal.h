@@ -3,7 +3,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
+#include <sys/resource.h>
 
 namespace testsupport {
 
@@ -28,5 +30,26 @@ QString tempFolder();
 std::string tempPath(const std::string &name);
 void writeFile(const std::string &path, const std::string &bytes);
 std::string readFile(const std::string &path);
+
+// While it lives, files of this process can grow to at most bytes (SIGXFSZ
+// ignored, so a write past it fails instead of ending the test): a write that
+// fails as a full disk would, also for root, whom permissions do not stop.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool ok() const { return ok_; } // the limit was read and set
+
+private:
+    rlimit before_{};
+    void (*handler_)(int) = nullptr;
+    bool read_ = false, ok_ = false;
+};
+
+// The text pdftotext finds in a PDF file; nothing when it does not finish in time.
+std::optional<QString> pdfText(const QString &pdf, int timeoutMs);
 
 } // namespace testsupport

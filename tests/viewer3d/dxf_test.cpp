@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
-#include <csignal>
 
 #include <algorithm>
 #include <cmath>
@@ -225,20 +223,15 @@ TEST(DxfWriter, WriteErrorIsReported)
     TDXFConverter writer;
     writer.Root = &records;
     writer.FileName = tempPath("full.dxf");
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 100;
-    setrlimit(RLIMIT_FSIZE, &small);
     std::string error;
-    try {
-        writer.SaveToFile();
-    } catch (const DxfError &e) {
-        error = e.what();
+    {
+        const testsupport::FileSizeLimit limit(100);
+        try {
+            writer.SaveToFile();
+        } catch (const DxfError &e) {
+            error = e.what();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(error.rfind("Cannot write file \"" + writer.FileName + "\". ", 0), 0u) << error;
     EXPECT_LE(readFile(writer.FileName).size(), 100u);
 }

@@ -3,8 +3,6 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace pelvane;
 
@@ -45,13 +43,9 @@ TEST(TextFile, FailedWriteKeepsTheOldFile)
     const QString path = testsupport::tempFolder() + "/old.T";
     writeRaw(path, "OLD\r\n");
     // A file-size limit makes the write fail even for root, like a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(writeFileAtomically(path, QByteArray(64 * 1024, 'X')), FileError);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    {
+        const testsupport::FileSizeLimit limit(1024);
+        EXPECT_THROW(writeFileAtomically(path, QByteArray(64 * 1024, 'X')), FileError);
+    }
     EXPECT_EQ(readFileBytes(path), QByteArray("OLD\r\n"));
 }

@@ -18,9 +18,7 @@
 #include <QProcess>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace pelvane::cad;
@@ -342,10 +340,9 @@ TEST(CadKit, RasterExportAndPrintToPdf)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(folder + "/print.pdf");
     kit.print(printer);
-    QProcess text;
-    text.start("pdftotext", {folder + "/print.pdf", "-"});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    EXPECT_TRUE(text.readAllStandardOutput().contains("PLOT TEXT"));
+    const std::optional<QString> text = testsupport::pdfText(folder + "/print.pdf", 30000);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains("PLOT TEXT"));
     QProcess raster;
     raster.start("pdftoppm", {"-r", "72", "-png", "-singlefile", folder + "/print.pdf", folder + "/page"});
     ASSERT_TRUE(raster.waitForFinished(30000));
@@ -419,15 +416,11 @@ TEST(CadDxf, FailedExportThrowsAndKeepsTheOldFile)
         old.write("old drawing\n");
     }
     // A file size limit makes the writing fail part way (as root, too).
-    struct rlimit before;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = before;
-    small.rlim_cur = 1 << 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(saveDxf(path, doc), pelvane::FileError);
-    setrlimit(RLIMIT_FSIZE, &before);
-    signal(SIGXFSZ, oldHandler);
+    {
+        const testsupport::FileSizeLimit limit(1 << 20);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_THROW(saveDxf(path, doc), pelvane::FileError);
+    }
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old drawing\n"));

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPrinter>
-#include <QProcess>
 #include <QScrollBar>
 #include <QWidget>
 #include <cstdlib>
@@ -188,10 +187,9 @@ TEST(EditorControl, PrintsTitleAndProgramToPdf)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     ASSERT_TRUE(ed.print("Pelvane Mill [part.T]", printer));
-    QProcess p;
-    p.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(p.waitForFinished(10000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const std::optional<QString> found = testsupport::pdfText(pdf, 10000);
+    ASSERT_TRUE(found);
+    const QString &text = *found;
     EXPECT_TRUE(text.contains("Pelvane Mill [part.T]")) << text.toStdString();
     EXPECT_TRUE(text.contains("G1 X12.5 Y7")) << text.toStdString();
 }
