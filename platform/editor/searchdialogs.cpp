@@ -31,10 +31,13 @@ bool runSearchDialog(QWidget *parent, EditorControl::SearchOptions &o, SearchDia
     auto findEdit = new QLineEdit(o.findText);
     findEdit->setObjectName("FindText");
     form->addRow("Text to find:", findEdit);
-    auto replaceEdit = new QLineEdit(o.replaceText);
+    // The dialog owns the replace-only widgets also when finding, hidden.
+    auto replaceEdit = new QLineEdit(o.replaceText, &dlg);
     replaceEdit->setObjectName("ReplaceText");
     if (replacing)
         form->addRow("Replace with:", replaceEdit);
+    else
+        replaceEdit->hide();
     auto caseBox = new QCheckBox("Case sensitive");
     caseBox->setChecked(o.caseSensitive);
     auto wholeBox = new QCheckBox("Whole words only");
@@ -45,8 +48,11 @@ bool runSearchDialog(QWidget *parent, EditorControl::SearchOptions &o, SearchDia
     selection->setChecked(o.selectionOnly);
     auto entire = new QCheckBox("Entire scope");
     entire->setChecked(!o.fromCaret);
-    auto all = new QCheckBox("Replace all");
+    auto all = new QCheckBox("Replace all", &dlg);
+    all->setObjectName("ReplaceAll");
     all->setChecked(o.replaceAll);
+    if (!replacing)
+        all->hide();
     auto buttons = okCancelButtons(dlg);
     auto layout = new QVBoxLayout(&dlg);
     layout->addLayout(form);

@@ -1,9 +1,13 @@
 #include "platform/editor/editorcontrol.h"
+#include "platform/editor/searchdialogs.h"
 #include "tests/support/modal.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QWidget>
@@ -11,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using pelvane::EditorControl;
+using pelvane::SearchDialogKind;
+using pelvane::runSearchDialog;
 
 namespace {
 struct LinesCase
@@ -176,6 +182,37 @@ TEST(EditorControl, SearchAndReplaceAll)
     EXPECT_EQ(ed.bytes(), QByteArray("G01 X1\r\nG01 X2\r\nG10 X3\r\n"));
     ed.undo(); // one step
     EXPECT_EQ(ed.bytes(), QByteArray("G1 X1\r\ng1 X2\r\nG10 X3\r\n"));
+}
+
+// The find dialog has no replace field or Replace all box to show, yet owns
+// them, so nothing outlives it; the replace dialog shows both and reads them.
+TEST(EditorControl, SearchDialogsOwnTheirReplaceFieldsAndShowThemOnlyForReplace)
+{
+    for (const SearchDialogKind kind : {SearchDialogKind::Find, SearchDialogKind::Replace}) {
+        const bool replacing = kind == SearchDialogKind::Replace;
+        EditorControl::SearchOptions o;
+        o.findText = "G1";
+        bool owned = false, shown = !replacing;
+        testsupport::whenModal([&](QWidget *d) {
+            auto *field = d->findChild<QLineEdit *>("ReplaceText");
+            auto *all = d->findChild<QCheckBox *>("ReplaceAll");
+            owned = field && all;
+            if (owned) {
+                shown = field->isVisible() && all->isVisible();
+                field->setText("G0");
+                all->setChecked(true);
+            }
+            static_cast<QDialog *>(d)->accept();
+        });
+        ASSERT_TRUE(runSearchDialog(nullptr, o, kind));
+        EXPECT_TRUE(owned) << int(kind);
+        EXPECT_EQ(shown, replacing) << int(kind);
+        EXPECT_EQ(o.findText, "G1");
+        EXPECT_EQ(o.replaceAll, replacing) << "only a replace replaces all";
+        if (replacing) {
+            EXPECT_EQ(o.replaceText, "G0");
+        }
+    }
 }
 
 TEST(EditorControl, PrintsTitleAndProgramToPdf)
