@@ -4,12 +4,12 @@
 #include "viewer3d/vexlpanel.h"
 
 #include "tests/support/modal.h"
+#include "tests/viewer3d/panelprojection.h"
 #include "viewer3d/pathdrawing.h"
 #include "viewer3d/scene/vexlcamera.h"
 #include "viewer3d/scene/vexllight.h"
 #include "viewer3d/scene/vexlscene.h"
 
-#include <GL/glu.h>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTest>
@@ -84,16 +84,7 @@ struct PanelTest : ::testing::Test
     }
 
     // Where a scene point shows on the panel now (widget pixels, origin top left).
-    QPointF project(const Point3 &p)
-    {
-        GLdouble proj[16], mv[16];
-        EXPECT_TRUE(panel->ViewMatrices(proj, mv));
-        const int w = panel->PixelWidth(), h = panel->PixelHeight();
-        const GLint vp[4] = {0, 0, w, h};
-        GLdouble x, y, z;
-        gluProject(p[0], p[1], p[2], mv, proj, vp, &x, &y, &z);
-        return {x, h - y};
-    }
+    QPointF project(const Point3 &p) { return projectOnPanel(panel.get(), p); }
 
     void mouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF at)
     {

@@ -6,10 +6,10 @@
 
 #include "platform/app/guardedapplication.h"
 #include "tests/support/modal.h"
+#include "tests/viewer3d/panelprojection.h"
 #include "viewer3d/aboutbox.h"
 #include "viewer3d/scene/vexlcamera.h"
 
-#include <GL/glu.h>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -70,17 +70,7 @@ struct WindowTest : ::testing::Test
         QTest::qWait(60); // an animation tick paints the loaded path
     }
 
-    QPointF project(const Point3 &p)
-    {
-        vexl::TVexlPanel *panel = window->VexlPanel1;
-        GLdouble proj[16], mv[16];
-        EXPECT_TRUE(panel->ViewMatrices(proj, mv));
-        const int w = panel->PixelWidth(), h = panel->PixelHeight();
-        const GLint vp[4] = {0, 0, w, h};
-        GLdouble x, y, z;
-        gluProject(p[0], p[1], p[2], mv, proj, vp, &x, &y, &z);
-        return {x, h - y};
-    }
+    QPointF project(const Point3 &p) { return projectOnPanel(window->VexlPanel1, p); }
 
     // The brightest channel near where a scene point shows.
     int brightnessAt(const Point3 &p)
